@@ -1,0 +1,45 @@
+#include "startup.h"
+
+#include "app.h"
+#include "menubar1.h"
+#include "window1.h"
+
+#include <QtGlobal>
+#include <cstdio>
+
+bool DisplayAvailable(QString *why)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    if (why)
+        *why = QStringLiteral(
+            "benri: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+            "Start it from a desktop session, or under a virtual X server:\n"
+            "    xvfb-run -a benri\n");
+    return false;
+#else
+    Q_UNUSED(why);
+    return true;
+#endif
+}
+
+int RunBenri(int argc, char **argv)
+{
+    QString why;
+    if (!DisplayAvailable(&why)) {
+        std::fputs(why.toLocal8Bit().constData(), stderr);
+        return 2;
+    }
+    // High-resolution displays: use the screen's exact scale factor.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
+    App app(argc, argv);
+    app.SetVersionData();
+    MenuBar1 *menuBar = MenuBar1::instance();
+
+    Window1 window(menuBar);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,216 @@
+#include "charset.h"
+
+#include "toolerror.h"
+
+#include <array>
+#include <cerrno>
+#include <iconv.h>
+#include <memory>
+#include <vector>
+
+namespace benri {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+// Shift_JIS double-byte codes are numbered by "pointer": 188 trail bytes
+// (0x40-0x7E, 0x80-0xFC) for each lead byte (0x81-0x9F, 0xE0-0xFC).
+constexpr int kTrailsPerLead = 188;
+constexpr int kPointerCount = 60 * kTrailsPerLead; // 11280
+
+constexpr bool isLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool isTrail(unsigned b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+constexpr int pointerOf(unsigned lead, unsigned trail)
+{
+    const unsigned leadOffset = lead < 0xA0 ? 0x81 : 0xC1;
+    const unsigned trailOffset = trail < 0x7F ? 0x40 : 0x41;
+    return int((lead - leadOffset) * kTrailsPerLead + trail - trailOffset);
+}
+
+constexpr std::array<unsigned char, 2> bytesOf(int pointer)
+{
+    const int lead = pointer / kTrailsPerLead;
+    const int trail = pointer % kTrailsPerLead;
+    return {static_cast<unsigned char>(lead + (lead < 0x1F ? 0x81 : 0xC1)),
+            static_cast<unsigned char>(trail + (trail < 0x3F ? 0x40 : 0x41))};
+}
+
+// Pointers 8272-8835 (0xED40-0xEEFC) repeat characters that the IBM rows
+// hold too; the encoder writes the IBM codes, as browsers and Windows do.
+constexpr bool isNecSelectedIbm(int pointer) { return pointer >= 8272 && pointer <= 8835; }
+
+struct Tables
+{
+    std::array<char16_t, kPointerCount> decode{}; // 0 where unmapped
+    std::vector<quint16> encode;                  // BMP code point -> bytes, 0 where none
+};
+
+struct IconvCloser
+{
+    void operator()(void *cd) const { iconv_close(static_cast<iconv_t>(cd)); }
+};
+
+// The double-byte mapping is read once from the C library's code page 932
+// converter, whose table is the one browsers use.
+Tables buildTables()
+{
+    Tables t;
+    t.encode.assign(0x10000, 0);
+    iconv_t raw = iconv_open("UTF-16LE", "CP932");
+    if (raw == iconv_t(-1))
+        return t; // no converter: every double-byte code stays unmapped
+    std::unique_ptr<void, IconvCloser> cd(raw);
+
+    for (int pointer = 0; pointer < kPointerCount; ++pointer) {
+        auto in = bytesOf(pointer);
+        char16_t out[4];
+        char *ip = reinterpret_cast<char *>(in.data());
+        size_t inLeft = 2;
+        char *op = reinterpret_cast<char *>(out);
+        size_t outLeft = sizeof out;
+        iconv(raw, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(raw, &ip, &inLeft, &op, &outLeft) == size_t(-1) || outLeft != sizeof out - 2)
+            continue;
+        t.decode[size_t(pointer)] = out[0];
+    }
+    // Encoder: the first pointer of each character, the NEC-selected IBM rows
+    // taken only for a character found nowhere else.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int pointer = 0; pointer < kPointerCount; ++pointer) {
+            const char16_t c = t.decode[size_t(pointer)];
+            if (c == 0 || t.encode[c] != 0 || isNecSelectedIbm(pointer) != (pass == 1))
+                continue;
+            const auto b = bytesOf(pointer);
+            t.encode[c] = quint16(b[0] << 8 | b[1]);
+        }
+    }
+    // Characters of the JIS X 0208 table that code page 932 writes with
+    // other code points; text from other systems uses them.
+    const std::pair<char16_t, quint16> jisForms[] = {
+        {0x301C, 0x8160}, // WAVE DASH -> FULLWIDTH TILDE
+        {0x2016, 0x8161}, // DOUBLE VERTICAL LINE -> PARALLEL TO
+        {0x2212, 0x817C}, // MINUS SIGN -> FULLWIDTH HYPHEN-MINUS
+        {0x00A2, 0x8191}, // CENT SIGN
+        {0x00A3, 0x8192}, // POUND SIGN
+        {0x00AC, 0x81CA}, // NOT SIGN
+    };
+    for (auto [c, code] : jisForms)
+        if (t.encode[c] == 0)
+            t.encode[c] = code;
+    return t;
+}
+
+const Tables &tables()
+{
+    static const Tables t = buildTables();
+    return t;
+}
+
+QByteArray toShiftJis(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    const Tables *t = nullptr;
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *end = p + text.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p))
+            c = QChar::surrogateToUcs4(char16_t(c), *p++);
+        if (c <= 0x80) {
+            out.append(char(c));
+            continue;
+        }
+        if (c == 0xA5) {
+            out.append('\x5C');
+            continue;
+        }
+        if (c == 0x203E) {
+            out.append('\x7E');
+            continue;
+        }
+        if (c >= 0xFF61 && c <= 0xFF9F) {
+            out.append(char(c - 0xFF61 + 0xA1));
+            continue;
+        }
+        if (c < 0x10000 && !QChar::isSurrogate(c)) {
+            if (!t)
+                t = &tables();
+            if (const quint16 code = t->encode[c]) {
+                out.append(char(code >> 8));
+                out.append(char(code & 0xFF));
+                continue;
+            }
+        }
+        const QString shown = QChar::isSurrogate(c) ? QString() : QString::fromUcs4(&c, 1);
+        const QString codePoint = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+        throw ToolError(QStringLiteral("Shift_JIS で表せない文字があります: 「%1」(%2)")
+                            .arg(shown, codePoint));
+    }
+    return out;
+}
+
+QString fromShiftJis(const QByteArray &bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    const Tables *t = nullptr;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned b = *p++;
+        if (b <= 0x80) {
+            out.append(QChar(char16_t(b)));
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            out.append(QChar(char16_t(0xFF61 + b - 0xA1)));
+        } else if (isLead(b)) {
+            if (p == end) {
+                out.append(QChar(kReplacement));
+                break;
+            }
+            const unsigned trail = *p;
+            char16_t c = 0;
+            if (isTrail(trail)) {
+                const int pointer = pointerOf(b, trail);
+                if (pointer >= 8836 && pointer <= 10715) {
+                    c = char16_t(0xE000 + pointer - 8836); // user-defined area
+                } else {
+                    if (!t)
+                        t = &tables();
+                    c = t->decode[size_t(pointer)];
+                }
+            }
+            if (c != 0) {
+                out.append(QChar(c));
+                ++p;
+            } else {
+                out.append(QChar(kReplacement));
+                // An ASCII byte after a bad lead byte is read again on its own.
+                if (trail >= 0x80)
+                    ++p;
+            }
+        } else {
+            out.append(QChar(kReplacement)); // 0xA0, 0xFD-0xFF
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray TextToCharset(const QString &text, CharsetChoice choice)
+{
+    if (choice == CharsetChoice::ShiftJIS)
+        return toShiftJis(text);
+    return text.toUtf8();
+}
+
+QString CharsetToText(const QByteArray &bytes, CharsetChoice choice)
+{
+    if (choice == CharsetChoice::ShiftJIS)
+        return fromShiftJis(bytes);
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace benri

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace benri {
+
+// The character set chosen with the popup on the "BASE64/URI" page.
+enum class CharsetChoice { UTF8 = 0, ShiftJIS = 1 };
+
+// The text's bytes in the chosen set, with no byte-order mark or terminator.
+// Shift_JIS is the web's Shift_JIS (code page 932 with the NEC and IBM
+// extensions). A character Shift_JIS cannot hold raises ToolError naming it.
+QByteArray TextToCharset(const QString &text, CharsetChoice choice);
+
+// The bytes read in the chosen set. Invalid or unmapped sequences become
+// U+FFFD, exactly as a browser's TextDecoder reads them.
+QString CharsetToText(const QByteArray &bytes, CharsetChoice choice);
+
+} // namespace benri

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "charset/charset.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace benri {
+
+// RFC 4648 Base64 with "=" padding, broken into lines of `lineWrap`
+// characters separated by a line feed (none after the last line).
+// A lineWrap of 0 or less writes one line.
+QString EncodeBase64(const QByteArray &data, int lineWrap);
+
+// Lenient: white space and other characters outside the alphabet are skipped,
+// the URL-safe "-" and "_" are read as "+" and "/", padding may be missing,
+// and "=" ends the current group, so concatenated encodings decode.
+QByteArray DecodeBase64(const QString &data);
+
+// Percent-encodes every byte except the RFC 3986 unreserved characters,
+// with upper-case hex digits.
+QString EncodeURLComponent(const QByteArray &data);
+
+// "%" and two hex digits (either case) become that byte; every other
+// character, a "%" without two hex digits and "+" included, stays as its
+// own UTF-8 bytes.
+QByteArray DecodeURLComponent(const QString &data);
+
+QString Base64EncodeText(const QString &text, CharsetChoice choice);
+QString Base64DecodeText(const QString &text, CharsetChoice choice);
+QString UriEncodeText(const QString &text, CharsetChoice choice);
+QString UriDecodeText(const QString &text, CharsetChoice choice);
+
+} // namespace benri

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace benri {
+
+struct QRCodeResult
+{
+    QImage picture;     // null when no symbol could be made
+    int error = 0;      // libzint's error code
+    QString errorText;  // libzint's message, if any
+};
+
+// The QR Code symbol of the text, at libzint's natural size.
+QRCodeResult MakeQRCode(const QString &text);
+
+// "ErrorTooLong" and the other names for libzint's error codes 5 to 11;
+// the empty text for any other code.
+QString QRErrorName(int error);
+
+} // namespace benri

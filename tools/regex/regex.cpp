@@ -1,0 +1,100 @@
+#include "regex.h"
+
+#include "toolerror.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+namespace benri {
+namespace {
+
+QString pcreMessage(int code)
+{
+    PCRE2_UCHAR buffer[256];
+    const int length = pcre2_get_error_message(code, buffer, sizeof buffer);
+    if (length < 0)
+        return QStringLiteral("error %1").arg(code);
+    return QString::fromUtf8(reinterpret_cast<const char *>(buffer), length);
+}
+
+struct CodeDeleter
+{
+    void operator()(pcre2_code *c) const { pcre2_code_free(c); }
+};
+struct MatchDataDeleter
+{
+    void operator()(pcre2_match_data *m) const { pcre2_match_data_free(m); }
+};
+struct ContextDeleter
+{
+    void operator()(pcre2_match_context *c) const { pcre2_match_context_free(c); }
+};
+struct JitStackDeleter
+{
+    void operator()(pcre2_jit_stack *s) const { pcre2_jit_stack_free(s); }
+};
+
+} // namespace
+
+struct Matcher::Private
+{
+    std::unique_ptr<pcre2_code, CodeDeleter> code;
+    bool jit = false;
+};
+
+Matcher::Matcher(const QString &pattern)
+    : d(std::make_unique<Private>())
+{
+    const QByteArray utf8 = pattern.toUtf8();
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    d->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()), PCRE2_SIZE(utf8.size()),
+                                PCRE2_UTF, &error, &offset, nullptr));
+    if (!d->code) {
+        // The offset counts bytes of the UTF-8 pattern; tell the user characters.
+        const qsizetype chars = QString::fromUtf8(utf8.left(qsizetype(offset))).size();
+        throw ToolError(QStringLiteral("正規表現が正しくありません: %1 at offset %2")
+                            .arg(pcreMessage(error))
+                            .arg(chars));
+    }
+    d->jit = pcre2_jit_compile(d->code.get(), PCRE2_JIT_COMPLETE) == 0;
+}
+
+Matcher::~Matcher() = default;
+
+std::optional<QString> Matcher::FirstMatch(const QString &subject) const
+{
+    const QByteArray utf8 = subject.toUtf8();
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> match(
+        pcre2_match_data_create_from_pattern(d->code.get(), nullptr));
+    std::unique_ptr<pcre2_match_context, ContextDeleter> context(pcre2_match_context_create(nullptr));
+    std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack;
+    if (!match || !context)
+        throw ToolError(QStringLiteral("正規表現の検索に必要なメモリを確保できませんでした"));
+    if (d->jit) {
+        // The default 32 KiB JIT stack is too small for ordinary patterns on
+        // long subjects; allow up to 8 MiB.
+        stack.reset(pcre2_jit_stack_create(32 * 1024, 8 * 1024 * 1024, nullptr));
+        if (stack)
+            pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
+    }
+    const int rc = pcre2_match(d->code.get(), reinterpret_cast<PCRE2_SPTR>(utf8.constData()),
+                               PCRE2_SIZE(utf8.size()), 0, 0, match.get(), context.get());
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return std::nullopt;
+    if (rc < 0) {
+        throw ToolError(QStringLiteral("正規表現の検索を最後まで行えませんでした: %1").arg(pcreMessage(rc)));
+    }
+    const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(match.get());
+    // \K can put the reported start after the end; show the empty text then.
+    const PCRE2_SIZE start = ovector[0];
+    const PCRE2_SIZE end = ovector[1] > start ? ovector[1] : start;
+    return QString::fromUtf8(utf8.constData() + start, qsizetype(end - start));
+}
+
+std::optional<QString> FindFirstMatch(const QString &pattern, const QString &subject)
+{
+    return Matcher(pattern).FirstMatch(subject);
+}
+
+} // namespace benri

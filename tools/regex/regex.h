@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace benri {
+
+// A compiled regular expression (PCRE2, matching by character on Unicode
+// text, every other option at the engine's default). A pattern the engine
+// rejects raises ToolError with its message and offset.
+class Matcher
+{
+public:
+    explicit Matcher(const QString &pattern);
+    ~Matcher();
+    Matcher(const Matcher &) = delete;
+    Matcher &operator=(const Matcher &) = delete;
+
+    // The whole text of the first match in `subject`, searched once from its
+    // start; nothing when there is no match. A search the engine gives up
+    // (match, depth or heap limit) raises ToolError rather than reporting
+    // "no match".
+    std::optional<QString> FirstMatch(const QString &subject) const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+std::optional<QString> FindFirstMatch(const QString &pattern, const QString &subject);
+
+} // namespace benri

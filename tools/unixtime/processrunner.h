@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace benri {
+
+// Runs one command line without a shell and returns what it wrote to its
+// standard output once it has ended. The line is split at blanks into a
+// program and its arguments; nothing in it is interpreted.
+class ProcessRunner
+{
+public:
+    // Raises ToolError when the program cannot be started.
+    QString Execute(const QString &commandLine) const;
+
+    // The program and arguments actually started for a command line. A BSD
+    // "date -r SECONDS" becomes "date -d @SECONDS" where the installed date is
+    // GNU's, which reads -r as a reference file.
+    QStringList Translate(const QString &commandLine) const;
+};
+
+// Whether the `date` found on the PATH is GNU's (asked once, then kept).
+bool DateIsGnu();
+
+} // namespace benri

@@ -1,0 +1,26 @@
+#include "unixtime.h"
+
+#include "processrunner.h"
+#include "regex/regex.h"
+
+namespace benri {
+
+std::optional<QString> FindUnixTime(const QString &text)
+{
+    return Matcher(QStringLiteral("[0-9]{10}")).FirstMatch(text);
+}
+
+QString UnixTimeCommandLine(const QString &digits)
+{
+    return QStringLiteral("date -r ") + digits;
+}
+
+std::optional<QString> ConvertUnixTime(const QString &text)
+{
+    const std::optional<QString> digits = FindUnixTime(text);
+    if (!digits)
+        return std::nullopt;
+    return ProcessRunner().Execute(UnixTimeCommandLine(*digits));
+}
+
+} // namespace benri

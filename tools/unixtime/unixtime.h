@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace benri {
+
+// The first run of ten ASCII digits in the text, or nothing.
+std::optional<QString> FindUnixTime(const QString &text);
+
+// The command line that converts the ten digits: "date -r " and the digits.
+QString UnixTimeCommandLine(const QString &digits);
+
+// What `date` prints for the first ten-digit number in the text, unchanged;
+// nothing, and no command run, when the text holds no such number.
+std::optional<QString> ConvertUnixTime(const QString &text);
+
+} // namespace benri

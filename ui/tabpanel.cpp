@@ -1,0 +1,62 @@
+#include "tabpanel.h"
+
+#include <QEvent>
+#include <QStackedWidget>
+
+namespace {
+constexpr char kPlacedRect[] = "benriPlacedRect";
+}
+
+TabPanel::TabPanel(QWidget *parent)
+    : QTabWidget(parent)
+{
+    if (auto *stack = findChild<QStackedWidget *>())
+        stack->installEventFilter(this);
+}
+
+void TabPanel::AddControl(QWidget *control, int page, const QRect &rect)
+{
+    QWidget *pageWidget = widget(page);
+    Q_ASSERT(pageWidget);
+    control->setProperty(kPlacedRect, rect);
+    control->setParent(pageWidget);
+    if (!pageWidget->property(kPlacedRect).isValid()) {
+        pageWidget->setProperty(kPlacedRect, true);
+        pageWidget->installEventFilter(this);
+    }
+    placeControls(pageWidget);
+}
+
+QRect TabPanel::PlacedRect(const QWidget *control)
+{
+    return control->property(kPlacedRect).toRect();
+}
+
+void TabPanel::placeControls(QWidget *page)
+{
+    QWidget *outer = parentWidget();
+    if (!outer)
+        return;
+    const QPoint origin = page->mapTo(outer, QPoint(0, 0));
+    for (QObject *child : page->children()) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (!control)
+            continue;
+        const QVariant placed = control->property(kPlacedRect);
+        if (placed.isValid())
+            control->setGeometry(placed.toRect().translated(-origin));
+    }
+}
+
+bool TabPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        if (qobject_cast<QStackedWidget *>(watched)) {
+            for (int i = 0; i < count(); ++i)
+                placeControls(widget(i));
+        } else if (auto *page = qobject_cast<QWidget *>(watched)) {
+            placeControls(page);
+        }
+    }
+    return QTabWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QRect>
+#include <QTabWidget>
+
+// A tab widget whose pages place their controls in the coordinates of the
+// widget that holds the panel (the window's content area), not in the page's
+// own. The controls follow when the pages move, whatever the style's tab
+// height.
+class TabPanel : public QTabWidget
+{
+    Q_OBJECT
+public:
+    explicit TabPanel(QWidget *parent = nullptr);
+
+    // Puts `control` on page `page` (0-based) at `rect`, given in the
+    // coordinates of the panel's parent.
+    void AddControl(QWidget *control, int page, const QRect &rect);
+
+    // The rectangle a control was placed at, in the panel parent's coordinates.
+    static QRect PlacedRect(const QWidget *control);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void placeControls(QWidget *page);
+};

@@ -1,0 +1,376 @@
+#include "window1.h"
+
+#include "base32/base32.h"
+#include "canvas.h"
+#include "codec/codec.h"
+#include "qrcode/qrcode.h"
+#include "regex/regex.h"
+#include "tabpanel.h"
+#include "toolerror.h"
+#include "unixtime/unixtime.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <limits>
+#include <map>
+#include <vector>
+
+using namespace benri;
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+// Stands in for the rounded Japanese face where it is not installed.
+QFont roundedFont()
+{
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("ヒラギノ丸ゴ Pro W4"), QStringLiteral("Hiragino Maru Gothic ProN"),
+                      QStringLiteral("MotoyaLMaru"), QStringLiteral("Noto Sans CJK JP")});
+    return font;
+}
+
+QLabel *makeLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setWordWrap(false);
+    return label;
+}
+
+QLineEdit *makeTextField()
+{
+    auto *field = new QLineEdit;
+    field->setMaxLength(std::numeric_limits<int>::max()); // no cap on pasted texts
+    return field;
+}
+
+QPlainTextEdit *makeTextArea()
+{
+    auto *area = new QPlainTextEdit;
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    area->setTabChangesFocus(true);
+    return area;
+}
+
+QPushButton *makeButton(const QString &caption)
+{
+    auto *button = new QPushButton(caption);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QCheckBox *makeCheckBox(const QString &caption, bool on)
+{
+    auto *box = new QCheckBox(caption);
+    box->setChecked(on);
+    return box;
+}
+
+} // namespace
+
+Window1::Window1(QMenuBar *menuBar, QWidget *parent)
+    : QMainWindow(parent)
+    , m_reportError([this](const QString &message) {
+        QMessageBox::warning(this, windowTitle(), message);
+    })
+{
+    Layout(menuBar);
+    CreateControls();
+    Event_Open();
+}
+
+Window1::~Window1() = default;
+
+void Window1::setErrorReporter(ErrorReporter reporter)
+{
+    m_reportError = std::move(reporter);
+}
+
+void Window1::Layout(QMenuBar *menuBar)
+{
+    setObjectName(QStringLiteral("Window1"));
+    setWindowTitle(QStringLiteral("もふりんの便利ツール"));
+    // Close and minimise only: no maximise or full-screen button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    if (menuBar)
+        setMenuBar(menuBar);
+
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("ContentArea"));
+    m_content->setFixedSize(kWidth, kHeight);
+    setCentralWidget(m_content);
+    // The content area is fixed, so the window is too, menu bar included.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+template <typename Control, typename Signal>
+void Window1::bind(Control *control, Signal signal, void (Window1::*handler)(Control *))
+{
+    connect(control, signal, this, [this, control, handler] { runHandler([&] { (this->*handler)(control); }); });
+}
+
+void Window1::CreateControls()
+{
+    TabPanel1 = new TabPanel(m_content);
+    TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
+    TabPanel1->setGeometry(20, 14, 760, 566);
+    for (const char *caption : {"パスワード生成", "BASE64/URI", "BASE32", "正規表現", "時刻変換", "QRコード"})
+        TabPanel1->addTab(new QWidget, QString::fromUtf8(caption));
+
+    const QFont pageOneFont = roundedFont();
+    // Focus places per page, applied once every control exists.
+    std::map<int, std::map<int, QWidget *>> focusOrder;
+
+    // Names the control, puts it on its page (1-based) at its window
+    // position, and records its focus place.
+    auto place = [&](auto *control, const char *name, int page, int tab, int x, int y, int w, int h) {
+        control->setObjectName(QString::fromLatin1(name));
+        TabPanel1->AddControl(control, page - 1, QRect(x, y, w, h));
+        if (page == 1 && !qobject_cast<QSlider *>(control))
+            control->setFont(pageOneFont);
+        focusOrder[page][tab] = control;
+        return control;
+    };
+
+    Label1 = place(makeLabel(QStringLiteral("エンコードしたい文字列")), "Label1", 2, 0, 33, 49, 142, 20);
+    TextField1 = place(makeTextField(), "TextField1", 2, 1, 33, 81, 734, 22);
+    TextArea1 = place(makeTextArea(), "TextArea1", 2, 2, 33, 190, 734, 371);
+    Label2 = place(makeLabel(QStringLiteral("文字列")), "Label2", 2, 3, 33, 158, 142, 20);
+    PopupMenu1 = new QComboBox;
+    PopupMenu1->addItems({QStringLiteral("UTF8"), QStringLiteral("ShiftJIS")});
+    PopupMenu1->setCurrentIndex(0);
+    place(PopupMenu1, "PopupMenu1", 2, 4, 33, 115, 100, 20);
+    PushButton1 = place(makeButton(QStringLiteral("↓BASE64エンコード")), "PushButton1", 2, 5, 491, 113, 136, 22);
+    bind(PushButton1, &QPushButton::clicked, &Window1::PushButton1_Action);
+    PushButton2 = place(makeButton(QStringLiteral("↑BASE64デコード")), "PushButton2", 2, 6, 639, 113, 128, 22);
+    bind(PushButton2, &QPushButton::clicked, &Window1::PushButton2_Action);
+    PushButton3 = place(makeButton(QStringLiteral("マッチ")), "PushButton3", 4, 0, 635, 117, 132, 22);
+    bind(PushButton3, &QPushButton::clicked, &Window1::PushButton3_Action);
+    Label3 = place(makeLabel(QStringLiteral("マッチしたい文字列")), "Label3", 4, 1, 33, 118, 142, 20);
+    Label4 = place(makeLabel(QStringLiteral("正規表現")), "Label4", 4, 2, 33, 51, 142, 20);
+    TextField2 = place(makeTextField(), "TextField2", 4, 3, 33, 83, 734, 22);
+    TextArea2 = place(makeTextArea(), "TextArea2", 4, 4, 33, 150, 734, 209);
+    Label5 = place(makeLabel(QStringLiteral("結果")), "Label5", 4, 5, 33, 371, 142, 20);
+    TextArea3 = place(makeTextArea(), "TextArea3", 4, 6, 33, 403, 734, 160);
+    StaticText1 = place(makeLabel(QStringLiteral("文字列の長さ 64文字")), "StaticText1", 1, 0, 44, 60, 157, 20);
+    CheckBoxUPPER = place(makeCheckBox(QStringLiteral("アルファベット大文字(A-Z)"), true), "CheckBoxUPPER", 1, 2,
+                          62, 103, 193, 20);
+    CheckBoxLOWER = place(makeCheckBox(QStringLiteral("アルファベット小文字(a-z)"), true), "CheckBoxLOWER", 1, 3,
+                          62, 135, 193, 20);
+    CheckBoxNUMBRE = place(makeCheckBox(QStringLiteral("数字(0-9)"), true), "CheckBoxNUMBRE", 1, 4, 62, 167, 193, 20);
+    CheckBoxEXCEPT = place(makeCheckBox(QStringLiteral("紛らわしい文字除外(0とO、1とl)"), false), "CheckBoxEXCEPT",
+                           1, 5, 286, 135, 229, 20);
+    PushButton4 = place(makeButton(QStringLiteral("生成")), "PushButton4", 1, 7, 552, 167, 208, 20);
+    PushButton4->setDefault(true);
+    bind(PushButton4, &QPushButton::clicked, &Window1::PushButton4_Action);
+    CheckBoxKIGOU = place(makeCheckBox(QStringLiteral("記号"), false), "CheckBoxKIGOU", 1, 8, 286, 103, 229, 20);
+    Slider1 = new QSlider(Qt::Horizontal);
+    Slider1->setRange(8, 256);
+    Slider1->setSingleStep(1);
+    Slider1->setPageStep(20);
+    Slider1->setTracking(true);
+    Slider1->setTickPosition(QSlider::NoTicks);
+    Slider1->setValue(63);
+    place(Slider1, "Slider1", 1, 9, 213, 64, 547, 16);
+    bind(Slider1, &QSlider::valueChanged, &Window1::Slider1_ValueChanged);
+    TextArea4 = place(makeTextArea(), "TextArea4", 1, 10, 44, 199, 716, 365);
+    TextArea4->setReadOnly(true);
+    TextArea4->setTabChangesFocus(false);
+    Label6 = place(makeLabel(QStringLiteral("エンコードしたい文字列")), "Label6", 3, 0, 40, 52, 241, 20);
+    TextField3 = place(makeTextField(), "TextField3", 3, 1, 40, 84, 720, 22);
+    TextField4 = place(makeTextField(), "TextField4", 3, 2, 40, 150, 720, 22);
+    PushButton5 = place(makeButton(QStringLiteral("BASE32エンコード")), "PushButton5", 3, 3, 604, 118, 156, 20);
+    bind(PushButton5, &QPushButton::clicked, &Window1::PushButton5_Action);
+    PushButton6 = place(makeButton(QStringLiteral("生成してクリップボードへコピー")), "PushButton6", 1, 11, 552, 135,
+                        208, 20);
+    bind(PushButton6, &QPushButton::clicked, &Window1::PushButton6_Action);
+    PushButton7 = place(makeButton(QStringLiteral("↓URIエンコード")), "PushButton7", 2, 7, 203, 113, 136, 22);
+    bind(PushButton7, &QPushButton::clicked, &Window1::PushButton7_Action);
+    PushButton8 = place(makeButton(QStringLiteral("↑URIデコード")), "PushButton8", 2, 8, 351, 113, 128, 22);
+    bind(PushButton8, &QPushButton::clicked, &Window1::PushButton8_Action);
+    TFUNIXTIME = place(makeTextField(), "TFUNIXTIME", 5, 0, 186, 67, 391, 22);
+    Label7 = place(makeLabel(QStringLiteral("UNIX TIME")), "Label7", 5, 1, 40, 67, 134, 20);
+    Label8 = place(makeLabel(QStringLiteral("SQL DATE TIME")), "Label8", 5, 2, 40, 134, 134, 20);
+    TFSQLDATETIME = place(makeTextField(), "TFSQLDATETIME", 5, 3, 186, 132, 391, 22);
+    PushButton9 = place(makeButton(QStringLiteral("変換")), "PushButton9", 5, 4, 606, 69, 154, 20);
+    bind(PushButton9, &QPushButton::clicked, &Window1::PushButton9_Action);
+    TFQRText = place(makeTextField(), "TFQRText", 6, 0, 104, 50, 571, 22);
+    Label9 = place(makeLabel(QStringLiteral("文字列")), "Label9", 6, 1, 32, 52, 48, 20);
+    PushButton10 = place(makeButton(QStringLiteral("作成")), "PushButton10", 6, 2, 687, 52, 80, 20);
+    bind(PushButton10, &QPushButton::clicked, &Window1::PushButton10_Action);
+    QRCanvas = place(new Canvas, "QRCanvas", 6, 3, 137, 84, 526, 476);
+
+    for (const auto &[page, controls] : focusOrder) {
+        QWidget *previous = nullptr;
+        for (const auto &[tab, control] : controls) {
+            if (control->focusPolicy() == Qt::NoFocus)
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    }
+    TabPanel1->setCurrentIndex(0);
+}
+
+void Window1::Event_Open()
+{
+    r = std::make_unique<SystemRandom>();
+    CheckBoxNUMBRE->setChecked(true);
+    CheckBoxUPPER->setChecked(true);
+    CheckBoxLOWER->setChecked(true);
+    CheckBoxKIGOU->setChecked(false);
+    CheckBoxEXCEPT->setChecked(false);
+}
+
+void Window1::runHandler(const std::function<void()> &handler)
+{
+    // The one place where an error that escapes a handler ends: the program
+    // goes on, the controls keep what they hold, and the user reads why.
+    try {
+        handler();
+    } catch (const ToolError &error) {
+        reportError(error.message());
+    } catch (const std::exception &error) {
+        reportError(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        reportError(QStringLiteral("予期しないエラーが発生しました"));
+    }
+}
+
+void Window1::reportError(const QString &message)
+{
+    if (m_reportError)
+        m_reportError(message);
+}
+
+void Window1::keyPressEvent(QKeyEvent *event)
+{
+    // Return or Enter that no control took presses the default button,
+    // when it can be seen.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && PushButton4->isVisible()
+        && PushButton4->isEnabled()) {
+        PushButton4->animateClick();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+CharsetChoice Window1::charsetChoice() const
+{
+    return PopupMenu1->currentIndex() == 1 ? CharsetChoice::ShiftJIS : CharsetChoice::UTF8;
+}
+
+PasswordOptions Window1::passwordOptions() const
+{
+    PasswordOptions options;
+    options.upper = CheckBoxUPPER->isChecked();
+    options.lower = CheckBoxLOWER->isChecked();
+    options.numbre = CheckBoxNUMBRE->isChecked();
+    options.kigou = CheckBoxKIGOU->isChecked();
+    options.except = CheckBoxEXCEPT->isChecked();
+    return options;
+}
+
+QString Window1::generatePassword()
+{
+    return GeneratePassword(passwordOptions(), Slider1->value(), *r);
+}
+
+QString Window1::EncodeBase32(const QByteArray &data)
+{
+    return benri::EncodeBase32(data);
+}
+
+void Window1::PushButton1_Action(QPushButton *)
+{
+    TextArea1->setPlainText(Base64EncodeText(TextField1->text(), charsetChoice()));
+}
+
+void Window1::PushButton2_Action(QPushButton *)
+{
+    TextField1->setText(Base64DecodeText(TextArea1->toPlainText(), charsetChoice()));
+}
+
+void Window1::PushButton3_Action(QPushButton *)
+{
+    const std::optional<QString> match = FindFirstMatch(TextField2->text(), TextArea2->toPlainText());
+    TextArea3->setPlainText(match.value_or(QStringLiteral("NOT MATCH")));
+}
+
+void Window1::PushButton4_Action(QPushButton *)
+{
+    TextArea4->setPlainText(generatePassword());
+    TextArea4->repaint();
+}
+
+void Window1::Slider1_ValueChanged(QSlider *control)
+{
+    StaticText1->setText(LengthLabelText(control->value()));
+    StaticText1->repaint();
+}
+
+void Window1::PushButton5_Action(QPushButton *)
+{
+    TextField4->setText(Base32EncodeText(TextField3->text(), charsetChoice()));
+}
+
+void Window1::PushButton6_Action(QPushButton *)
+{
+    const QString password = generatePassword();
+    auto *data = new QMimeData;
+    data->setText(password);
+    // Clipboard managers that honour this hint keep no history of it.
+    data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    TextArea4->setPlainText(password);
+    TextArea4->repaint();
+}
+
+void Window1::PushButton7_Action(QPushButton *)
+{
+    TextArea1->setPlainText(UriEncodeText(TextField1->text(), charsetChoice()));
+}
+
+void Window1::PushButton8_Action(QPushButton *)
+{
+    TextField1->setText(UriDecodeText(TextArea1->toPlainText(), charsetChoice()));
+}
+
+void Window1::PushButton9_Action(QPushButton *)
+{
+    if (const std::optional<QString> result = ConvertUnixTime(TFUNIXTIME->text()))
+        TFSQLDATETIME->setText(*result);
+}
+
+void Window1::PushButton10_Action(QPushButton *)
+{
+    const QRCodeResult result = MakeQRCode(TFQRText->text());
+    QRCanvas->setBackdrop(result.picture);
+    // The canvas stays blank after a failure; its tooltip tells why.
+    QString why;
+    if (result.picture.isNull()) {
+        const QString name = QRErrorName(result.error);
+        why = name.isEmpty() ? result.errorText : name + QStringLiteral(": ") + result.errorText;
+    }
+    QRCanvas->setToolTip(why);
+    QRCanvas->setAccessibleDescription(why);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "charset/charset.h"
+#include "password/password.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class Canvas;
+class TabPanel;
+
+// The program's one window: six tool pages on a tab panel, 800 by 600.
+class Window1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    using ErrorReporter = std::function<void(const QString &message)>;
+
+    // `menuBar` becomes the window's menu bar; it may be null.
+    explicit Window1(QMenuBar *menuBar = nullptr, QWidget *parent = nullptr);
+    ~Window1() override;
+
+    // Where the message of an error that escaped a handler goes. By default
+    // a warning dialog shows it.
+    void setErrorReporter(ErrorReporter reporter);
+
+    static QString EncodeBase32(const QByteArray &data);
+
+    // Handlers, each bound to its control's event while the window is built.
+    void PushButton1_Action(QPushButton *control);
+    void PushButton2_Action(QPushButton *control);
+    void PushButton3_Action(QPushButton *control);
+    void PushButton4_Action(QPushButton *control);
+    void Slider1_ValueChanged(QSlider *control);
+    void PushButton5_Action(QPushButton *control);
+    void PushButton6_Action(QPushButton *control);
+    void PushButton7_Action(QPushButton *control);
+    void PushButton8_Action(QPushButton *control);
+    void PushButton9_Action(QPushButton *control);
+    void PushButton10_Action(QPushButton *control);
+    void Event_Open();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void Layout(QMenuBar *menuBar);
+    void CreateControls();
+
+    template <typename Control, typename Signal>
+    void bind(Control *control, Signal signal, void (Window1::*handler)(Control *));
+    void runHandler(const std::function<void()> &handler);
+    void reportError(const QString &message);
+
+    benri::CharsetChoice charsetChoice() const;
+    benri::PasswordOptions passwordOptions() const;
+    QString generatePassword();
+
+    // The password generator's random source, made when the window opens.
+    std::unique_ptr<benri::RandomSource> r;
+    ErrorReporter m_reportError;
+
+    QWidget *m_content = nullptr;
+    TabPanel *TabPanel1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QLineEdit *TextField1 = nullptr;
+    QPlainTextEdit *TextArea1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QComboBox *PopupMenu1 = nullptr;
+    QPushButton *PushButton1 = nullptr;
+    QPushButton *PushButton2 = nullptr;
+    QPushButton *PushButton3 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label4 = nullptr;
+    QLineEdit *TextField2 = nullptr;
+    QPlainTextEdit *TextArea2 = nullptr;
+    QLabel *Label5 = nullptr;
+    QPlainTextEdit *TextArea3 = nullptr;
+    QLabel *StaticText1 = nullptr;
+    QCheckBox *CheckBoxUPPER = nullptr;
+    QCheckBox *CheckBoxLOWER = nullptr;
+    QCheckBox *CheckBoxNUMBRE = nullptr;
+    QCheckBox *CheckBoxEXCEPT = nullptr;
+    QPushButton *PushButton4 = nullptr;
+    QCheckBox *CheckBoxKIGOU = nullptr;
+    QSlider *Slider1 = nullptr;
+    QPlainTextEdit *TextArea4 = nullptr;
+    QLabel *Label6 = nullptr;
+    QLineEdit *TextField3 = nullptr;
+    QLineEdit *TextField4 = nullptr;
+    QPushButton *PushButton5 = nullptr;
+    QPushButton *PushButton6 = nullptr;
+    QPushButton *PushButton7 = nullptr;
+    QPushButton *PushButton8 = nullptr;
+    QLineEdit *TFUNIXTIME = nullptr;
+    QLabel *Label7 = nullptr;
+    QLabel *Label8 = nullptr;
+    QLineEdit *TFSQLDATETIME = nullptr;
+    QPushButton *PushButton9 = nullptr;
+    QLineEdit *TFQRText = nullptr;
+    QLabel *Label9 = nullptr;
+    QPushButton *PushButton10 = nullptr;
+    Canvas *QRCanvas = nullptr;
+};
