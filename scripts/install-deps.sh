@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libzint-dev libpcre2-dev
   fonts-noto-cjk fonts-motoya-l-maruberi
-  xvfb xauth xclip
+  xvfb xauth xclip xdotool
   zbar-tools libzbar-dev zxing-cpp-tools
   clang libclang-rt-14-dev libbenchmark-dev
   coreutils grep

@@ -1,0 +1,200 @@
+#include "app.h"
+#include "menubar1.h"
+#include "window1.h"
+
+#include <QClipboard>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+    QAction *item(const char *name)
+    {
+        auto *action = MenuBar1::instance()->findChild<QAction *>(QString::fromLatin1(name));
+        if (!action)
+            qFatal("no menu item %s", name);
+        return action;
+    }
+
+private slots:
+    void versionData()
+    {
+        auto *app = qobject_cast<App *>(qApp);
+        QVERIFY(app);
+        QCOMPARE(app->MajorVersion, 2);
+        QCOMPARE(app->MinorVersion, 0);
+        QCOMPARE(app->BugVersion, 0);
+        QCOMPARE(app->StageCode, 3);
+        QCOMPARE(app->NonReleaseVersion, 0);
+        QCOMPARE(app->ShortVersion, QStringLiteral("2.0.0"));
+        QCOMPARE(app->LongVersion, QStringLiteral("ZORVEL"));
+        QVERIFY(!app->PackageInfo.isEmpty());
+        QVERIFY(!app->PackageInfo.contains(u'\n'));
+    }
+
+    void oneMenuBar()
+    {
+        QCOMPARE(MenuBar1::instance(), MenuBar1::instance());
+    }
+
+    void menus()
+    {
+        const auto top = MenuBar1::instance()->actions();
+        QCOMPARE(top.size(), 2);
+        QCOMPARE(top[0]->text(), QStringLiteral("ファイル(&F)"));
+        QCOMPARE(top[0]->objectName(), QStringLiteral("FileMenu"));
+        QCOMPARE(top[1]->text(), QStringLiteral("編集 (&E)"));
+        QCOMPARE(top[1]->objectName(), QStringLiteral("EditMenu"));
+
+        struct Row
+        {
+            const char *name;
+            const char *caption;
+            QKeySequence shortcut;
+        };
+        const Row file[] = {{"FileQuit", "終了(&Q)", QKeySequence(QStringLiteral("Ctrl+Q"))}};
+        const Row edit[] = {
+            {"EditUndo", "元に戻す (&U)", QKeySequence(QStringLiteral("Ctrl+Z"))},
+            {"UntitledMenu1", nullptr, {}},
+            {"EditCut", "カット (&T)", QKeySequence(QStringLiteral("Ctrl+X"))},
+            {"EditCopy", "コピー (&C)", QKeySequence(QStringLiteral("Ctrl+C"))},
+            {"EditPaste", "貼り付け (&P)", QKeySequence(QStringLiteral("Ctrl+V"))},
+            {"EditClear", "削除 (&D)", {}},
+            {"UntitledMenu0", nullptr, {}},
+            {"EditSelectAll", "すべてを選択 (&A)", QKeySequence(QStringLiteral("Ctrl+A"))},
+        };
+        auto check = [](QMenu *menu, const Row *rows, int count) {
+            const auto items = menu->actions();
+            QCOMPARE(items.size(), count);
+            for (int i = 0; i < count; ++i) {
+                QCOMPARE(items[i]->objectName(), QString::fromLatin1(rows[i].name));
+                QCOMPARE(items[i]->isSeparator(), rows[i].caption == nullptr);
+                if (rows[i].caption)
+                    QCOMPARE(items[i]->text(), QString::fromUtf8(rows[i].caption));
+                QCOMPARE(items[i]->shortcut(), rows[i].shortcut);
+                QVERIFY(items[i]->isVisible());
+                QVERIFY(items[i]->isEnabled());
+                QVERIFY(!items[i]->isCheckable());
+            }
+        };
+        check(top[0]->menu(), file, int(std::size(file)));
+        check(top[1]->menu(), edit, int(std::size(edit)));
+        QCOMPARE(item("FileQuit")->menuRole(), QAction::QuitRole);
+    }
+
+    // The Edit items act on the focused text control, through the window's
+    // real shortcuts.
+    void editItemsActOnTheFocusedField()
+    {
+        Window1 window(MenuBar1::instance());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("TabPanel1"));
+        tabs->setCurrentIndex(1);
+        auto *field = window.findChild<QLineEdit *>(QStringLiteral("TextField1"));
+        field->setText(QStringLiteral("日本語のテキスト"));
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+
+        item("EditSelectAll")->trigger();
+        QCOMPARE(field->selectedText(), QStringLiteral("日本語のテキスト"));
+        item("EditCopy")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("日本語のテキスト"));
+        item("EditCut")->trigger();
+        QCOMPARE(field->text(), QString());
+        item("EditUndo")->trigger();
+        QCOMPARE(field->text(), QStringLiteral("日本語のテキスト"));
+        field->setSelection(0, 3);
+        item("EditClear")->trigger();
+        QCOMPARE(field->text(), QStringLiteral("のテキスト"));
+        field->end(false);
+        item("EditPaste")->trigger();
+        QCOMPARE(field->text(), QStringLiteral("のテキスト日本語のテキスト"));
+
+        auto *area = window.findChild<QPlainTextEdit *>(QStringLiteral("TextArea1"));
+        area->setPlainText(QStringLiteral("line 1\nline 2"));
+        area->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), area);
+        QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(area->textCursor().selectedText(), QStringLiteral("line 1\u2029line 2"));
+
+        // Not on a text control: nothing happens.
+        QGuiApplication::clipboard()->setText(QStringLiteral("unchanged"));
+        tabs->setCurrentIndex(0);
+        auto *button = window.findChild<QWidget *>(QStringLiteral("PushButton4"));
+        button->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        item("EditSelectAll")->trigger();
+        item("EditCopy")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("unchanged"));
+    }
+
+    void withoutADisplayItSaysHowToRun()
+    {
+        QProcess benri;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        benri.setProcessEnvironment(env);
+        benri.start(QStringLiteral(BENRI_EXECUTABLE), {QStringLiteral("--ignored-argument")});
+        QVERIFY(benri.waitForFinished(10000));
+        QCOMPARE(benri.exitCode(), 2);
+        const QString err = QString::fromLocal8Bit(benri.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("xvfb-run")), qPrintable(err));
+    }
+
+    // The real program, started on this test's display, ends at Ctrl+Q
+    // without a question.
+    void quitShortcutEndsTheProgram()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is not installed");
+        QProcess benri;
+        benri.start(QStringLiteral(BENRI_EXECUTABLE), {});
+        QVERIFY(benri.waitForStarted());
+        QProcess find;
+        QString id;
+        for (int i = 0; i < 100 && id.isEmpty(); ++i) {
+            find.start(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("もふりんの便利ツール")});
+            find.waitForFinished();
+            id = QString::fromLatin1(find.readAllStandardOutput()).split(u'\n').value(0).trimmed();
+            if (id.isEmpty())
+                QTest::qWait(100);
+        }
+        QVERIFY2(!id.isEmpty(), "the window did not appear");
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        QVERIFY(benri.waitForFinished(10000));
+        QCOMPARE(benri.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(benri.exitCode(), 0);
+    }
+
+    // Last: the quit item ends the application's event loop.
+    void quitItemEndsTheEventLoop()
+    {
+        QTimer::singleShot(0, item("FileQuit"), &QAction::trigger);
+        QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(42); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    App app(argc, argv);
+    app.SetVersionData();
+    TestApp test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_app.moc"

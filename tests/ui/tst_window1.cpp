@@ -1,0 +1,504 @@
+#include "canvas.h"
+#include "window1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const char kDefaultPool[] = "2345689710adefghmnrtybcilkjvwxozpqsABCDEFGHJLMNQRTYIVWXOZPKS";
+
+// The window's controls as the user sees them: page (1-6), focus place,
+// window position and size, caption.
+struct Expected
+{
+    const char *name;
+    const char *kind;
+    int page;
+    int tab;
+    QRect rect;
+    const char *caption;
+};
+
+const Expected kControls[] = {
+    {"StaticText1", "QLabel", 1, 0, {44, 60, 157, 20}, "文字列の長さ 64文字"},
+    {"CheckBoxUPPER", "QCheckBox", 1, 2, {62, 103, 193, 20}, "アルファベット大文字(A-Z)"},
+    {"CheckBoxLOWER", "QCheckBox", 1, 3, {62, 135, 193, 20}, "アルファベット小文字(a-z)"},
+    {"CheckBoxNUMBRE", "QCheckBox", 1, 4, {62, 167, 193, 20}, "数字(0-9)"},
+    {"CheckBoxEXCEPT", "QCheckBox", 1, 5, {286, 135, 229, 20}, "紛らわしい文字除外(0とO、1とl)"},
+    {"PushButton4", "QPushButton", 1, 7, {552, 167, 208, 20}, "生成"},
+    {"CheckBoxKIGOU", "QCheckBox", 1, 8, {286, 103, 229, 20}, "記号"},
+    {"Slider1", "QSlider", 1, 9, {213, 64, 547, 16}, nullptr},
+    {"TextArea4", "QPlainTextEdit", 1, 10, {44, 199, 716, 365}, ""},
+    {"PushButton6", "QPushButton", 1, 11, {552, 135, 208, 20}, "生成してクリップボードへコピー"},
+    {"Label1", "QLabel", 2, 0, {33, 49, 142, 20}, "エンコードしたい文字列"},
+    {"TextField1", "QLineEdit", 2, 1, {33, 81, 734, 22}, ""},
+    {"TextArea1", "QPlainTextEdit", 2, 2, {33, 190, 734, 371}, ""},
+    {"Label2", "QLabel", 2, 3, {33, 158, 142, 20}, "文字列"},
+    {"PopupMenu1", "QComboBox", 2, 4, {33, 115, 100, 20}, "UTF8"},
+    {"PushButton1", "QPushButton", 2, 5, {491, 113, 136, 22}, "↓BASE64エンコード"},
+    {"PushButton2", "QPushButton", 2, 6, {639, 113, 128, 22}, "↑BASE64デコード"},
+    {"PushButton7", "QPushButton", 2, 7, {203, 113, 136, 22}, "↓URIエンコード"},
+    {"PushButton8", "QPushButton", 2, 8, {351, 113, 128, 22}, "↑URIデコード"},
+    {"Label6", "QLabel", 3, 0, {40, 52, 241, 20}, "エンコードしたい文字列"},
+    {"TextField3", "QLineEdit", 3, 1, {40, 84, 720, 22}, ""},
+    {"TextField4", "QLineEdit", 3, 2, {40, 150, 720, 22}, ""},
+    {"PushButton5", "QPushButton", 3, 3, {604, 118, 156, 20}, "BASE32エンコード"},
+    {"PushButton3", "QPushButton", 4, 0, {635, 117, 132, 22}, "マッチ"},
+    {"Label3", "QLabel", 4, 1, {33, 118, 142, 20}, "マッチしたい文字列"},
+    {"Label4", "QLabel", 4, 2, {33, 51, 142, 20}, "正規表現"},
+    {"TextField2", "QLineEdit", 4, 3, {33, 83, 734, 22}, ""},
+    {"TextArea2", "QPlainTextEdit", 4, 4, {33, 150, 734, 209}, ""},
+    {"Label5", "QLabel", 4, 5, {33, 371, 142, 20}, "結果"},
+    {"TextArea3", "QPlainTextEdit", 4, 6, {33, 403, 734, 160}, ""},
+    {"TFUNIXTIME", "QLineEdit", 5, 0, {186, 67, 391, 22}, ""},
+    {"Label7", "QLabel", 5, 1, {40, 67, 134, 20}, "UNIX TIME"},
+    {"Label8", "QLabel", 5, 2, {40, 134, 134, 20}, "SQL DATE TIME"},
+    {"TFSQLDATETIME", "QLineEdit", 5, 3, {186, 132, 391, 22}, ""},
+    {"PushButton9", "QPushButton", 5, 4, {606, 69, 154, 20}, "変換"},
+    {"TFQRText", "QLineEdit", 6, 0, {104, 50, 571, 22}, ""},
+    {"Label9", "QLabel", 6, 1, {32, 52, 48, 20}, "文字列"},
+    {"PushButton10", "QPushButton", 6, 2, {687, 52, 80, 20}, "作成"},
+    {"QRCanvas", "Canvas", 6, 3, {137, 84, 526, 476}, nullptr},
+};
+
+QString captionOf(QWidget *w)
+{
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return label->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return button->text();
+    if (auto *field = qobject_cast<QLineEdit *>(w))
+        return field->text();
+    if (auto *area = qobject_cast<QPlainTextEdit *>(w))
+        return area->toPlainText();
+    if (auto *popup = qobject_cast<QComboBox *>(w))
+        return popup->currentText();
+    return QString();
+}
+
+// The clipboard as another program on the display reads it.
+QByteArray readClipboardElsewhere(const QStringList &extra = {})
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), QStringList{"-o", "-selection", "clipboard"} + extra);
+    // Our process owns the clipboard and must answer while xclip waits.
+    QSignalSpy finished(&xclip, &QProcess::finished);
+    if (!finished.wait(10000))
+        return "<xclip did not finish>";
+    return xclip.readAllStandardOutput();
+}
+
+} // namespace
+
+class TestWindow1 : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Window1> window;
+    QStringList errors;
+
+    template <typename T = QWidget>
+    T *get(const char *name)
+    {
+        T *w = window->findChild<T *>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    QTabWidget *tabs() { return get<QTabWidget>("TabPanel1"); }
+
+    int pageOf(QWidget *w)
+    {
+        for (int i = 0; i < tabs()->count(); ++i)
+            if (tabs()->widget(i)->isAncestorOf(w))
+                return i + 1;
+        return 0;
+    }
+
+    // Shows the control's page and clicks the control, as a user does.
+    void press(const char *name)
+    {
+        auto *button = get<QPushButton>(name);
+        tabs()->setCurrentIndex(pageOf(button) - 1);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void freshWindow()
+    {
+        window = std::make_unique<Window1>(new QMenuBar);
+        errors.clear();
+        window->setErrorReporter([this](const QString &m) { errors << m; });
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+private slots:
+    void init() { freshWindow(); }
+    void cleanup() { window.reset(); }
+
+    void controls_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(std::size(kControls)); ++i)
+            QTest::newRow(kControls[i].name) << i;
+    }
+    void controls()
+    {
+        QFETCH(int, index);
+        const Expected &e = kControls[index];
+        QWidget *w = get(e.name);
+        QVERIFY2(w->inherits(e.kind), w->metaObject()->className());
+        QCOMPARE(pageOf(w), e.page);
+        tabs()->setCurrentIndex(e.page - 1);
+        QTRY_VERIFY(w->isVisible());
+        const QPoint topLeft = w->mapTo(window->centralWidget(), QPoint(0, 0));
+        QCOMPARE(QRect(topLeft, w->size()), e.rect);
+        if (e.caption)
+            QCOMPARE(captionOf(w), QString::fromUtf8(e.caption));
+        QCOMPARE(w->isEnabled(), true);
+        QCOMPARE(w->toolTip(), QString());
+        if (e.page == 1 && !qobject_cast<QSlider *>(w))
+            QCOMPARE(w->font().families().value(0), QStringLiteral("ヒラギノ丸ゴ Pro W4"));
+    }
+
+    void hiddenPagesHideTheirControls()
+    {
+        tabs()->setCurrentIndex(1);
+        QTRY_VERIFY(get("TextField1")->isVisible());
+        QVERIFY(!get("PushButton4")->isVisible());
+        QVERIFY(!get("QRCanvas")->isVisible());
+    }
+
+    void windowSettings()
+    {
+        QCOMPARE(window->windowTitle(), QStringLiteral("もふりんの便利ツール"));
+        QCOMPARE(window->centralWidget()->size(), QSize(800, 600));
+        QCOMPARE(window->minimumSize(), window->maximumSize());
+        QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(window->windowFlags() & Qt::WindowFullscreenButtonHint));
+        QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
+        const QSize before = window->size();
+        window->resize(1200, 900);
+        QCOMPARE(window->size(), before);
+
+        QCOMPARE(tabs()->geometry(), QRect(20, 14, 760, 566));
+        const QStringList captions{"パスワード生成", "BASE64/URI", "BASE32", "正規表現", "時刻変換", "QRコード"};
+        QCOMPARE(tabs()->count(), captions.size());
+        for (int i = 0; i < captions.size(); ++i)
+            QCOMPARE(tabs()->tabText(i), captions[i]);
+    }
+
+    void initialState()
+    {
+        QCOMPARE(tabs()->currentIndex(), 0);
+        QVERIFY(get<QCheckBox>("CheckBoxUPPER")->isChecked());
+        QVERIFY(get<QCheckBox>("CheckBoxLOWER")->isChecked());
+        QVERIFY(get<QCheckBox>("CheckBoxNUMBRE")->isChecked());
+        QVERIFY(!get<QCheckBox>("CheckBoxKIGOU")->isChecked());
+        QVERIFY(!get<QCheckBox>("CheckBoxEXCEPT")->isChecked());
+        // The slider's first value is set before its handler is bound.
+        auto *slider = get<QSlider>("Slider1");
+        QCOMPARE(slider->value(), 63);
+        QCOMPARE(get<QLabel>("StaticText1")->text(), QStringLiteral("文字列の長さ 64文字"));
+        QCOMPARE(slider->minimum(), 8);
+        QCOMPARE(slider->maximum(), 256);
+        QCOMPARE(slider->singleStep(), 1);
+        QCOMPARE(slider->pageStep(), 20);
+        QVERIFY(slider->hasTracking());
+        QCOMPARE(slider->tickPosition(), QSlider::NoTicks);
+
+        auto *popup = get<QComboBox>("PopupMenu1");
+        QCOMPARE(popup->count(), 2);
+        QCOMPARE(popup->itemText(0), QStringLiteral("UTF8"));
+        QCOMPARE(popup->itemText(1), QStringLiteral("ShiftJIS"));
+        QCOMPARE(popup->currentIndex(), 0);
+
+        for (auto *field : window->findChildren<QLineEdit *>()) {
+            if (field->parent() == popup)
+                continue;
+            QVERIFY2(field->text().isEmpty(), qPrintable(field->objectName()));
+            QVERIFY(field->maxLength() > 16 * 1024 * 1024);
+        }
+        const auto areas = window->findChildren<QPlainTextEdit *>();
+        QCOMPARE(areas.size(), 4);
+        for (auto *area : areas) {
+            QVERIFY2(area->toPlainText().isEmpty(), qPrintable(area->objectName()));
+            const bool passwordArea = area->objectName() == QLatin1String("TextArea4");
+            QCOMPARE(area->isReadOnly(), passwordArea);
+            QCOMPARE(area->tabChangesFocus(), !passwordArea);
+            QCOMPARE(area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+            QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        }
+        QVERIFY(get<Canvas>("QRCanvas")->backdrop().isNull());
+        QCOMPARE(get("QRCanvas")->focusPolicy(), Qt::NoFocus);
+
+        const auto buttons = window->findChildren<QPushButton *>();
+        QCOMPARE(buttons.size(), 10);
+        for (auto *button : buttons)
+            QCOMPARE(button->isDefault(), button->objectName() == QLatin1String("PushButton4"));
+    }
+
+    void focusOrder()
+    {
+        for (int page = 1; page <= 6; ++page) {
+            QList<QWidget *> order;
+            for (const Expected &e : kControls)
+                if (e.page == page && get(e.name)->focusPolicy() != Qt::NoFocus)
+                    order << get(e.name);
+            std::stable_sort(order.begin(), order.end(), [](QWidget *a, QWidget *b) {
+                auto tab = [](QWidget *w) {
+                    for (const Expected &e : kControls)
+                        if (w->objectName() == QLatin1String(e.name))
+                            return e.tab;
+                    return -1;
+                };
+                return tab(a) < tab(b);
+            });
+            for (int i = 0; i + 1 < order.size(); ++i) {
+                QWidget *w = order[i]->nextInFocusChain();
+                while (!order.contains(w) && w != order[i])
+                    w = w->nextInFocusChain();
+                QVERIFY2(w == order[i + 1], qPrintable(QStringLiteral("after %1 comes %2, not %3")
+                                                           .arg(order[i]->objectName(), w->objectName(),
+                                                                order[i + 1]->objectName())));
+            }
+        }
+    }
+
+    void tabKeyFollowsFocusOrder()
+    {
+        tabs()->setCurrentIndex(4);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        get("TFUNIXTIME")->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), get("TFUNIXTIME"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), get("TFSQLDATETIME"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), get("PushButton9"));
+    }
+
+    void usesTheMenuBarItIsGiven()
+    {
+        auto *bar = new QMenuBar;
+        Window1 w(bar);
+        QCOMPARE(w.menuBar(), bar);
+    }
+
+    // Every button and the slider run their handler, and each writes only
+    // its own output.
+    void eachControlRunsItsHandler()
+    {
+        get<QLineEdit>("TextField1")->setText(QStringLiteral("abc"));
+        press("PushButton1");
+        QCOMPARE(get<QPlainTextEdit>("TextArea1")->toPlainText(), QStringLiteral("YWJj"));
+        get<QPlainTextEdit>("TextArea1")->setPlainText(QStringLiteral("44GC"));
+        press("PushButton2");
+        QCOMPARE(get<QLineEdit>("TextField1")->text(), QStringLiteral("あ"));
+        press("PushButton7");
+        QCOMPARE(get<QPlainTextEdit>("TextArea1")->toPlainText(), QStringLiteral("%E3%81%82"));
+        get<QPlainTextEdit>("TextArea1")->setPlainText(QStringLiteral("%41%42"));
+        press("PushButton8");
+        QCOMPARE(get<QLineEdit>("TextField1")->text(), QStringLiteral("AB"));
+
+        get<QLineEdit>("TextField3")->setText(QStringLiteral("foobar"));
+        press("PushButton5");
+        QCOMPARE(get<QLineEdit>("TextField4")->text(), QStringLiteral("MZXW6YTBOI"));
+
+        get<QLineEdit>("TextField2")->setText(QStringLiteral("an"));
+        get<QPlainTextEdit>("TextArea2")->setPlainText(QStringLiteral("banana"));
+        press("PushButton3");
+        QCOMPARE(get<QPlainTextEdit>("TextArea3")->toPlainText(), QStringLiteral("an"));
+
+        get<QLineEdit>("TFUNIXTIME")->setText(QStringLiteral("1700000000"));
+        press("PushButton9");
+        QVERIFY(get<QLineEdit>("TFSQLDATETIME")->text().contains(QStringLiteral("2023")));
+
+        get<QLineEdit>("TFQRText")->setText(QStringLiteral("https://example.com/"));
+        press("PushButton10");
+        QVERIFY(!get<Canvas>("QRCanvas")->backdrop().isNull());
+
+        press("PushButton4");
+        QCOMPARE(get<QPlainTextEdit>("TextArea4")->toPlainText().size(), 63);
+
+        get<QSlider>("Slider1")->setValue(100);
+        QCOMPARE(get<QLabel>("StaticText1")->text(), QStringLiteral("文字列の長さ 100文字"));
+
+        // Nothing above touched another page's input.
+        QCOMPARE(get<QLineEdit>("TextField3")->text(), QStringLiteral("foobar"));
+        QCOMPARE(get<QLineEdit>("TextField2")->text(), QStringLiteral("an"));
+        QVERIFY(errors.isEmpty());
+    }
+
+    void passwordAfterOpening()
+    {
+        press("PushButton4");
+        const QString password = get<QPlainTextEdit>("TextArea4")->toPlainText();
+        QCOMPARE(password.size(), 63);
+        for (const QChar c : password)
+            QVERIFY(QString::fromLatin1(kDefaultPool).contains(c));
+        press("PushButton4");
+        QCOMPARE(get<QPlainTextEdit>("TextArea4")->toPlainText().size(), 63);
+        QVERIFY(get<QPlainTextEdit>("TextArea4")->toPlainText() != password);
+    }
+
+    void passwordLengthFollowsSlider_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("8") << 8;
+        QTest::newRow("100") << 100;
+        QTest::newRow("256") << 256;
+    }
+    void passwordLengthFollowsSlider()
+    {
+        QFETCH(int, length);
+        get<QSlider>("Slider1")->setValue(length);
+        QCOMPARE(get<QLabel>("StaticText1")->text(), QStringLiteral("文字列の長さ %1文字").arg(length));
+        press("PushButton4");
+        QCOMPARE(get<QPlainTextEdit>("TextArea4")->toPlainText().size(), length);
+    }
+
+    void sliderKeys()
+    {
+        auto *slider = get<QSlider>("Slider1");
+        slider->setValue(8);
+        QTest::keyClick(slider, Qt::Key_Left);
+        QCOMPARE(slider->value(), 8);
+        QTest::keyClick(slider, Qt::Key_Right);
+        QCOMPARE(slider->value(), 9);
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        QCOMPARE(slider->value(), 29);
+        QCOMPARE(get<QLabel>("StaticText1")->text(), QStringLiteral("文字列の長さ 29文字"));
+        QTest::keyClick(slider, Qt::Key_End);
+        QCOMPARE(slider->value(), 256);
+        QTest::keyClick(slider, Qt::Key_Right);
+        QCOMPARE(slider->value(), 256);
+    }
+
+    void exceptWithOnlyDigits()
+    {
+        get<QCheckBox>("CheckBoxUPPER")->setChecked(false);
+        get<QCheckBox>("CheckBoxLOWER")->setChecked(false);
+        get<QCheckBox>("CheckBoxEXCEPT")->setChecked(true);
+        get<QSlider>("Slider1")->setValue(256);
+        press("PushButton4");
+        const QString password = get<QPlainTextEdit>("TextArea4")->toPlainText();
+        QCOMPARE(password.size(), 256);
+        for (const QChar c : password)
+            QVERIFY(QStringLiteral("2345689").contains(c));
+    }
+
+    void noClassGivesEmptyTextAndClipboard()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        get<QPlainTextEdit>("TextArea4")->setPlainText(QStringLiteral("old"));
+        for (const char *box : {"CheckBoxUPPER", "CheckBoxLOWER", "CheckBoxNUMBRE", "CheckBoxKIGOU"})
+            get<QCheckBox>(box)->setChecked(false);
+        press("PushButton6");
+        QCOMPARE(get<QPlainTextEdit>("TextArea4")->toPlainText(), QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+        QCOMPARE(readClipboardElsewhere(), QByteArray());
+        get<QPlainTextEdit>("TextArea4")->setPlainText(QStringLiteral("old"));
+        press("PushButton4");
+        QCOMPARE(get<QPlainTextEdit>("TextArea4")->toPlainText(), QString());
+    }
+
+    // Through the X server, as another program on the desktop would paste it.
+    void copyReachesTheSystemClipboard()
+    {
+        get<QCheckBox>("CheckBoxKIGOU")->setChecked(true);
+        press("PushButton6");
+        const QString password = get<QPlainTextEdit>("TextArea4")->toPlainText();
+        QCOMPARE(password.size(), 63);
+        QCOMPARE(QGuiApplication::clipboard()->text(), password);
+        QCOMPARE(QString::fromUtf8(readClipboardElsewhere()), password);
+        const QByteArray targets = readClipboardElsewhere({"-t", "TARGETS"});
+        QVERIFY2(targets.contains("x-kde-passwordManagerHint"), targets.constData());
+        QCOMPARE(readClipboardElsewhere({"-t", "x-kde-passwordManagerHint"}), QByteArray("secret"));
+    }
+
+    void textAreaFourIgnoresTyping()
+    {
+        press("PushButton4");
+        auto *area = get<QPlainTextEdit>("TextArea4");
+        const QString before = area->toPlainText();
+        area->setFocus();
+        QTest::keyClicks(area, QStringLiteral("xyz"));
+        QTest::keyClick(area, Qt::Key_Backspace);
+        QCOMPARE(area->toPlainText(), before);
+    }
+
+    void enterPressesTheDefaultButton()
+    {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        get("CheckBoxKIGOU")->setFocus();
+        QTest::keyClick(get("CheckBoxKIGOU"), Qt::Key_Return);
+        QTRY_COMPARE(get<QPlainTextEdit>("TextArea4")->toPlainText().size(), 63);
+    }
+
+    void switchingPagesKeepsText()
+    {
+        tabs()->setCurrentIndex(3);
+        QTest::keyClicks(get("TextField2"), QStringLiteral("[0-9]+"));
+        tabs()->setCurrentIndex(1);
+        tabs()->setCurrentIndex(3);
+        QCOMPARE(get<QLineEdit>("TextField2")->text(), QStringLiteral("[0-9]+"));
+    }
+
+    // An error that escapes a handler reaches the user; the output keeps
+    // what it had and the window goes on working.
+    void errorsReachTheUser()
+    {
+        get<QComboBox>("PopupMenu1")->setCurrentIndex(1);
+        get<QLineEdit>("TextField1")->setText(QStringLiteral("😀"));
+        get<QPlainTextEdit>("TextArea1")->setPlainText(QStringLiteral("kept"));
+        press("PushButton1");
+        QCOMPARE(get<QPlainTextEdit>("TextArea1")->toPlainText(), QStringLiteral("kept"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("U+1F600")), qPrintable(errors[0]));
+        get<QLineEdit>("TextField1")->setText(QStringLiteral("あ"));
+        press("PushButton1");
+        QCOMPARE(get<QPlainTextEdit>("TextArea1")->toPlainText(), QStringLiteral("gqA="));
+    }
+
+    void errorsShowAWarningByDefault()
+    {
+        Window1 w(new QMenuBar);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.findChild<QComboBox *>(QStringLiteral("PopupMenu1"))->setCurrentIndex(1);
+        w.findChild<QLineEdit *>(QStringLiteral("TextField1"))->setText(QStringLiteral("한"));
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            shown = box->text();
+            QCOMPARE(box->icon(), QMessageBox::Warning);
+            box->accept();
+        });
+        w.findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
+        QVERIFY2(shown.contains(QStringLiteral("U+D55C")), qPrintable(shown));
+        QVERIFY(w.isVisible());
+    }
+};
+
+QTEST_MAIN(TestWindow1)
+#include "tst_window1.moc"
