@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -102,6 +104,14 @@ QByteArray readClipboardElsewhere(const QStringList &extra = {})
     if (!finished.wait(10000))
         return "<xclip did not finish>";
     return xclip.readAllStandardOutput();
+}
+
+// Japanese is typed through an input method, which commits whole strings.
+void typeText(QWidget *w, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(w, &event);
 }
 
 } // namespace
@@ -461,6 +471,45 @@ private slots:
         tabs()->setCurrentIndex(1);
         tabs()->setCurrentIndex(3);
         QCOMPARE(get<QLineEdit>("TextField2")->text(), QStringLiteral("[0-9]+"));
+    }
+
+    void uriPageInShiftJis()
+    {
+        tabs()->setCurrentIndex(1);
+        auto *popup = get<QComboBox>("PopupMenu1");
+        QTest::mouseClick(popup, Qt::LeftButton);
+        QTest::keyClick(popup->view(), Qt::Key_Down);
+        QTest::keyClick(popup->view(), Qt::Key_Return);
+        QTRY_COMPARE(popup->currentText(), QStringLiteral("ShiftJIS"));
+        auto *field = get<QLineEdit>("TextField1");
+        typeText(field, QStringLiteral("テスト"));
+        press("PushButton7");
+        QCOMPARE(get<QPlainTextEdit>("TextArea1")->toPlainText(), QStringLiteral("%83e%83X%83g"));
+        field->clear();
+        press("PushButton8");
+        QCOMPARE(field->text(), QStringLiteral("テスト"));
+        press("PushButton1");
+        QCOMPARE(get<QPlainTextEdit>("TextArea1")->toPlainText(), QStringLiteral("g2WDWINn"));
+        // The popup is read afresh at each press.
+        popup->setCurrentIndex(0);
+        press("PushButton2");
+        QCOMPARE(field->text(), QStringLiteral("\uFFFDe\uFFFDX\uFFFDg"));
+        QVERIFY(errors.isEmpty());
+    }
+
+    // The BASE32 page follows the character set chosen on the BASE64/URI page.
+    void base32FollowsThePopup()
+    {
+        tabs()->setCurrentIndex(2);
+        typeText(get("TextField3"), QStringLiteral("あ"));
+        press("PushButton5");
+        QCOMPARE(get<QLineEdit>("TextField4")->text(), QStringLiteral("4OAYE"));
+        get<QComboBox>("PopupMenu1")->setCurrentIndex(1);
+        press("PushButton5");
+        QCOMPARE(get<QLineEdit>("TextField4")->text(), QStringLiteral("QKQA"));
+        get<QLineEdit>("TextField3")->clear();
+        press("PushButton5");
+        QCOMPARE(get<QLineEdit>("TextField4")->text(), QString());
     }
 
     // An error that escapes a handler reaches the user; the output keeps

@@ -197,6 +197,77 @@ QString fromShiftJis(const QByteArray &bytes)
     return out;
 }
 
+// UTF-8 read as the WHATWG Encoding Standard reads it: each maximal invalid
+// subsequence becomes one U+FFFD, as in browsers.
+QString fromUtf8(const QByteArray &bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *end = p + bytes.size();
+    char32_t cp = 0;
+    int needed = 0;
+    int seen = 0;
+    unsigned lower = 0x80;
+    unsigned upper = 0xBF;
+    while (p < end) {
+        const unsigned b = *p;
+        if (needed == 0) {
+            ++p;
+            if (b < 0x80) {
+                *o++ = char16_t(b);
+            } else if (b >= 0xC2 && b <= 0xDF) {
+                needed = 1;
+                cp = b & 0x1F;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                if (b == 0xE0)
+                    lower = 0xA0;
+                if (b == 0xED)
+                    upper = 0x9F;
+                needed = 2;
+                cp = b & 0x0F;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                if (b == 0xF0)
+                    lower = 0x90;
+                if (b == 0xF4)
+                    upper = 0x8F;
+                needed = 3;
+                cp = b & 0x07;
+            } else {
+                *o++ = kReplacement;
+            }
+            continue;
+        }
+        if (b < lower || b > upper) {
+            // The byte that broke the sequence is read again on its own.
+            needed = seen = 0;
+            cp = 0;
+            lower = 0x80;
+            upper = 0xBF;
+            *o++ = kReplacement;
+            continue;
+        }
+        ++p;
+        lower = 0x80;
+        upper = 0xBF;
+        cp = cp << 6 | (b & 0x3F);
+        if (++seen == needed) {
+            if (cp >= 0x10000) {
+                *o++ = QChar::highSurrogate(cp);
+                *o++ = QChar::lowSurrogate(cp);
+            } else {
+                *o++ = char16_t(cp);
+            }
+            needed = seen = 0;
+            cp = 0;
+        }
+    }
+    if (needed != 0)
+        *o++ = kReplacement;
+    out.truncate(o - reinterpret_cast<char16_t *>(out.data()));
+    return out;
+}
+
 } // namespace
 
 QByteArray TextToCharset(const QString &text, CharsetChoice choice)
@@ -210,7 +281,7 @@ QString CharsetToText(const QByteArray &bytes, CharsetChoice choice)
 {
     if (choice == CharsetChoice::ShiftJIS)
         return fromShiftJis(bytes);
-    return QString::fromUtf8(bytes);
+    return fromUtf8(bytes);
 }
 
 } // namespace benri

@@ -1,0 +1,256 @@
+#include "codec/codec.h"
+#include "toolerror.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace benri;
+
+namespace {
+
+struct Reference
+{
+    QByteArray data;
+    QString base64;
+    QString percent;
+};
+
+// Random byte strings and what outside encoders made of them; see
+// fixtures/make-codec-table.py.
+QList<Reference> references()
+{
+    QFile file(QStringLiteral(BENRI_FIXTURES "/codec-reference.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    QList<Reference> rows;
+    auto field = [](const QByteArray &f) { return f == "-" ? QByteArray() : f; };
+    while (!file.atEnd()) {
+        const QList<QByteArray> f = file.readLine().trimmed().split(' ');
+        if (f.size() < 3)
+            continue;
+        rows.append({QByteArray::fromHex(field(f[0])), QString::fromLatin1(field(f[1])).replace(u'|', u'\n'),
+                     QString::fromLatin1(field(f[2]))});
+    }
+    return rows;
+}
+
+const auto UTF8 = CharsetChoice::UTF8;
+const auto SJIS = CharsetChoice::ShiftJIS;
+
+} // namespace
+
+class TestCodec : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rfc4648Vectors_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("base64");
+        QTest::newRow("empty") << QByteArray() << "";
+        QTest::newRow("f") << QByteArray("f") << "Zg==";
+        QTest::newRow("fo") << QByteArray("fo") << "Zm8=";
+        QTest::newRow("foo") << QByteArray("foo") << "Zm9v";
+        QTest::newRow("foob") << QByteArray("foob") << "Zm9vYg==";
+        QTest::newRow("fooba") << QByteArray("fooba") << "Zm9vYmE=";
+        QTest::newRow("foobar") << QByteArray("foobar") << "Zm9vYmFy";
+    }
+    void rfc4648Vectors()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(QString, base64);
+        QCOMPARE(EncodeBase64(data, 76), base64);
+        QCOMPARE(DecodeBase64(base64), data);
+    }
+
+    void matchesOutsideEncoders()
+    {
+        const QList<Reference> rows = references();
+        QVERIFY(rows.size() > 60);
+        for (const Reference &r : rows) {
+            QCOMPARE(EncodeBase64(r.data, 76), r.base64);
+            QCOMPARE(DecodeBase64(r.base64), r.data);
+            QCOMPARE(EncodeURLComponent(r.data), r.percent);
+            QCOMPARE(DecodeURLComponent(r.percent), r.data);
+        }
+    }
+
+    void lineWrapping()
+    {
+        const QString one = EncodeBase64(QByteArray(57, 'a'), 76);
+        QCOMPARE(one.size(), 76);
+        QVERIFY(!one.contains(u'\n'));
+        const QString two = EncodeBase64(QByteArray(58, 'a'), 76);
+        const QStringList lines = two.split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].size(), 76);
+        QCOMPARE(lines[1], QStringLiteral("YQ=="));
+        QVERIFY(!EncodeBase64(QByteArray(114, 'a'), 76).endsWith(u'\n'));
+        QCOMPARE(EncodeBase64(QByteArray(114, 'a'), 76).count(u'\n'), 1);
+    }
+
+    void pageTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<CharsetChoice>("choice");
+        QTest::addColumn<QString>("base64");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("empty") << QString() << UTF8 << "" << "";
+        QTest::newRow("abc UTF8") << "abc" << UTF8 << "YWJj" << "abc";
+        QTest::newRow("abc ShiftJIS") << "abc" << SJIS << "YWJj" << "abc";
+        QTest::newRow("あ UTF8") << "あ" << UTF8 << "44GC" << "%E3%81%82";
+        QTest::newRow("あ ShiftJIS") << "あ" << SJIS << "gqA=" << "%82%A0";
+        QTest::newRow("テスト UTF8") << "テスト" << UTF8 << "44OG44K544OI" << "%E3%83%86%E3%82%B9%E3%83%88";
+        QTest::newRow("テスト ShiftJIS") << "テスト" << SJIS << "g2WDWINn" << "%83e%83X%83g";
+        QTest::newRow("reserved and blank") << "a b/c?d=e&f+g%h~i" << UTF8 << "YSBiL2M/ZD1lJmYrZyVofmk="
+                                            << "a%20b%2Fc%3Fd%3De%26f%2Bg%25h~i";
+    }
+    void pageTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(CharsetChoice, choice);
+        QFETCH(QString, base64);
+        QFETCH(QString, percent);
+        QCOMPARE(Base64EncodeText(text, choice), base64);
+        QCOMPARE(UriEncodeText(text, choice), percent);
+        QCOMPARE(Base64DecodeText(base64, choice), text);
+        QCOMPARE(UriDecodeText(percent, choice), text);
+    }
+
+    void roundTrips_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sentence") << QStringLiteral("正規表現のテストです。「かぎかっこ」、～全角チルダ");
+        QTest::newRow("lines") << QStringLiteral("一行目\n二行目\r\n三行目\tタブ");
+        QTest::newRow("long") << QStringLiteral("日本語テキスト").repeated(200);
+        QTest::newRow("half-width and symbols") << QStringLiteral("ﾃｽﾄ ①②③ ㈱ 100円 髙橋");
+    }
+    void roundTrips()
+    {
+        QFETCH(QString, text);
+        for (const CharsetChoice choice : {UTF8, SJIS}) {
+            QCOMPARE(Base64DecodeText(Base64EncodeText(text, choice), choice), text);
+            QCOMPARE(UriDecodeText(UriEncodeText(text, choice), choice), text);
+        }
+        QVERIFY(Base64EncodeText(text, UTF8).split(u'\n').constFirst().size() <= 76);
+    }
+
+    void emojiRoundTripsInUtf8()
+    {
+        const QString text = QStringLiteral("絵文字😀と한국어");
+        QCOMPARE(Base64DecodeText(Base64EncodeText(text, UTF8), UTF8), text);
+        QCOMPARE(UriDecodeText(UriEncodeText(text, UTF8), UTF8), text);
+        QVERIFY_THROWS_EXCEPTION(ToolError, Base64EncodeText(text, SJIS));
+        QVERIFY_THROWS_EXCEPTION(ToolError, UriEncodeText(text, SJIS));
+    }
+
+    // Read in the other character set: the wrong text, no warning, no crash.
+    void wrongRowGivesWrongText()
+    {
+        QCOMPARE(Base64DecodeText(Base64EncodeText(QStringLiteral("あ"), UTF8), SJIS),
+                 QString(QChar(0x7E3A)) + QChar(0xFFFD));
+        QCOMPARE(UriDecodeText(UriEncodeText(QStringLiteral("テスト"), SJIS), UTF8),
+                 QStringLiteral("\uFFFDe\uFFFDX\uFFFDg"));
+    }
+
+    void lenientBase64_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("CR LF lines") << "Zm9v\r\nYmFy" << QByteArray("foobar");
+        QTest::newRow("blanks and tabs") << " Zm 9v\tYm Fy " << QByteArray("foobar");
+        QTest::newRow("no padding, one byte") << "Zg" << QByteArray("f");
+        QTest::newRow("no padding, two bytes") << "Zm8" << QByteArray("fo");
+        QTest::newRow("URL-safe") << "-_-_" << QByteArray::fromHex("fbffbf");
+        QTest::newRow("standard of the same") << "+/+/" << QByteArray::fromHex("fbffbf");
+        QTest::newRow("JWT header")
+            << "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9" << QByteArray("{\"alg\":\"HS256\",\"typ\":\"JWT\"}");
+        QTest::newRow("other characters skipped") << "Zm*9v.Y!m;Fy" << QByteArray("foobar");
+        QTest::newRow("concatenated") << "YQ==YQ==" << QByteArray("aa");
+        // "=" ends a group: "Zm" gives "f", then "9v" alone gives one byte.
+        QTest::newRow("= in the middle") << "Zm=9v" << QByteArray::fromHex("66f6");
+        QTest::newRow("lone character") << "Z" << QByteArray();
+        QTest::newRow("only padding") << "====" << QByteArray();
+        QTest::newRow("not Base64 at all") << "あいう" << QByteArray();
+    }
+    void lenientBase64()
+    {
+        QFETCH(QString, input);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(DecodeBase64(input), bytes);
+    }
+
+    // Recorded from Python's urllib.parse.unquote_to_bytes.
+    void lenientPercent_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QByteArray>("hex");
+        QTest::newRow("lone %") << "%" << QByteArray("25");
+        QTest::newRow("% and one digit") << "%4" << QByteArray("2534");
+        QTest::newRow("%zz") << "%zz" << QByteArray("257a7a");
+        QTest::newRow("%%41") << "%%41" << QByteArray("2541");
+        QTest::newRow("lower-case hex") << "%e3%81%82" << QByteArray("e38182");
+        QTest::newRow("plus stays") << "a+b" << QByteArray("612b62");
+        QTest::newRow("truncated character") << "%E3%81" << QByteArray("e381");
+        QTest::newRow("trailing %") << "100%" << QByteArray("31303025");
+        QTest::newRow("%41%4") << "%41%4" << QByteArray("412534");
+        QTest::newRow("Base64 text") << "44GC" << QByteArray("34344743");
+        QTest::newRow("NUL") << "%00x" << QByteArray("0078");
+        QTest::newRow("Japanese as it stands") << "テスト%41" << QByteArray("e38386e382b9e3838841");
+    }
+    void lenientPercent()
+    {
+        QFETCH(QString, input);
+        QFETCH(QByteArray, hex);
+        QCOMPARE(DecodeURLComponent(input).toHex(), hex);
+    }
+
+    // Shift_JIS has no yen sign of its own: like browsers, the encoder
+    // writes 0x5C, which reads back as the backslash.
+    void yenSignBecomesBackslash()
+    {
+        QCOMPARE(Base64DecodeText(Base64EncodeText(QStringLiteral("¥100"), SJIS), SJIS), QStringLiteral("\\100"));
+    }
+
+    void percentDecodingBase64TextGivesItBack()
+    {
+        QCOMPARE(UriDecodeText(QStringLiteral("44GC"), UTF8), QStringLiteral("44GC"));
+    }
+
+    // Hostile input: only "no crash, no sanitizer report" is asked, and a
+    // text comes back.
+    void hostileInput_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("truncated UTF-8") << QByteArray::fromHex("e3");
+        QTest::newRow("truncated Shift_JIS") << QByteArray::fromHex("82");
+        QTest::newRow("lone %") << QByteArray("%");
+        QTest::newRow("= in the middle") << QByteArray("ab=cd==e=");
+        QTest::newRow("NULs") << QByteArray(64, '\0');
+        QByteArray random(1 << 20, Qt::Uninitialized);
+        QRandomGenerator rng(20261212);
+        rng.fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+        QTest::newRow("1 MiB of random bytes") << random;
+    }
+    void hostileInput()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString asLatin1 = QString::fromLatin1(bytes);
+        const QString asUtf8 = QString::fromUtf8(bytes);
+        for (const CharsetChoice choice : {UTF8, SJIS}) {
+            for (const QString &text : {asLatin1, asUtf8}) {
+                (void)Base64DecodeText(text, choice);
+                (void)UriDecodeText(text, choice);
+            }
+            (void)CharsetToText(bytes, choice);
+        }
+        (void)Base64EncodeText(asUtf8, UTF8);
+        (void)UriEncodeText(asUtf8, UTF8);
+        QCOMPARE(DecodeBase64(EncodeBase64(bytes, 76)), bytes);
+        QCOMPARE(DecodeURLComponent(EncodeURLComponent(bytes)), bytes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCodec)
+#include "tst_codec.moc"
