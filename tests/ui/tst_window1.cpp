@@ -512,6 +512,53 @@ private slots:
         QCOMPARE(get<QLineEdit>("TextField4")->text(), QString());
     }
 
+    void regexPage_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("match") << "表現" << "正規表現のテスト" << "表現";
+        QTest::newRow("no match") << "xyz" << "正規表現のテスト" << "NOT MATCH";
+        QTest::newRow("empty match") << "a*" << "bbb" << "";
+    }
+    void regexPage()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, subject);
+        QFETCH(QString, shown);
+        tabs()->setCurrentIndex(3);
+        typeText(get("TextField2"), pattern);
+        typeText(get("TextArea2"), subject);
+        get<QPlainTextEdit>("TextArea3")->setPlainText(QStringLiteral("earlier"));
+        press("PushButton3");
+        QCOMPARE(get<QPlainTextEdit>("TextArea3")->toPlainText(), shown);
+        press("PushButton3");
+        QCOMPARE(get<QPlainTextEdit>("TextArea3")->toPlainText(), shown);
+        QVERIFY(errors.isEmpty());
+    }
+
+    void regexErrorsKeepTheResult_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("invalid pattern") << "(" << "abc" << "missing closing parenthesis at offset 1";
+        QTest::newRow("runaway search") << "(a+)+$" << QString(40, u'a') + u'b' << "limit";
+    }
+    void regexErrorsKeepTheResult()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, subject);
+        QFETCH(QString, message);
+        get<QLineEdit>("TextField2")->setText(pattern);
+        get<QPlainTextEdit>("TextArea2")->setPlainText(subject);
+        get<QPlainTextEdit>("TextArea3")->setPlainText(QStringLiteral("earlier"));
+        press("PushButton3");
+        QCOMPARE(get<QPlainTextEdit>("TextArea3")->toPlainText(), QStringLiteral("earlier"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(message), qPrintable(errors[0]));
+    }
+
     // An error that escapes a handler reaches the user; the output keeps
     // what it had and the window goes on working.
     void errorsReachTheUser()

@@ -68,18 +68,24 @@ std::optional<QString> Matcher::FirstMatch(const QString &subject) const
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> match(
         pcre2_match_data_create_from_pattern(d->code.get(), nullptr));
     std::unique_ptr<pcre2_match_context, ContextDeleter> context(pcre2_match_context_create(nullptr));
-    std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack;
     if (!match || !context)
         throw ToolError(QStringLiteral("正規表現の検索に必要なメモリを確保できませんでした"));
-    if (d->jit) {
-        // The default 32 KiB JIT stack is too small for ordinary patterns on
-        // long subjects; allow up to 8 MiB.
-        stack.reset(pcre2_jit_stack_create(32 * 1024, 8 * 1024 * 1024, nullptr));
-        if (stack)
+    auto run = [&] {
+        return pcre2_match(d->code.get(), reinterpret_cast<PCRE2_SPTR>(utf8.constData()), PCRE2_SIZE(utf8.size()), 0,
+                           0, match.get(), context.get());
+    };
+    int rc = run();
+    std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack;
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        // The JIT's own 32 KiB stack is enough for most searches; a repeated
+        // group over a long subject needs more. Reserve up to 512 MiB (pages
+        // are only used as the search grows) and search again.
+        stack.reset(pcre2_jit_stack_create(1024 * 1024, 512 * 1024 * 1024, nullptr));
+        if (stack) {
             pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
+            rc = run();
+        }
     }
-    const int rc = pcre2_match(d->code.get(), reinterpret_cast<PCRE2_SPTR>(utf8.constData()),
-                               PCRE2_SIZE(utf8.size()), 0, 0, match.get(), context.get());
     if (rc == PCRE2_ERROR_NOMATCH)
         return std::nullopt;
     if (rc < 0) {
