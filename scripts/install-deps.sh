@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xclip xdotool
   zbar-tools libzbar-dev zxing-cpp-tools
   clang libclang-rt-14-dev libbenchmark-dev
-  coreutils grep
+  coreutils grep tzdata
 )
 
 missing=()

@@ -559,6 +559,19 @@ private slots:
         QVERIFY2(errors[0].contains(message), qPrintable(errors[0]));
     }
 
+    void timePage()
+    {
+        tabs()->setCurrentIndex(4);
+        QTest::keyClicks(get("TFUNIXTIME"), QStringLiteral("1700000000"));
+        press("PushButton9");
+        const QString shown = get<QLineEdit>("TFSQLDATETIME")->text();
+        QVERIFY2(shown.contains(QStringLiteral("2023")) && shown.endsWith(u'\n'), qPrintable(shown));
+        get<QLineEdit>("TFUNIXTIME")->setText(QStringLiteral("no digits here"));
+        press("PushButton9");
+        QCOMPARE(get<QLineEdit>("TFSQLDATETIME")->text(), shown);
+        QVERIFY(errors.isEmpty());
+    }
+
     // An error that escapes a handler reaches the user; the output keeps
     // what it had and the window goes on working.
     void errorsReachTheUser()

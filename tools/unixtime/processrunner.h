@@ -11,8 +11,10 @@ namespace benri {
 class ProcessRunner
 {
 public:
+    virtual ~ProcessRunner() = default;
+
     // Raises ToolError when the program cannot be started.
-    QString Execute(const QString &commandLine) const;
+    virtual QString Execute(const QString &commandLine) const;
 
     // The program and arguments actually started for a command line. A BSD
     // "date -r SECONDS" becomes "date -d @SECONDS" where the installed date is

@@ -15,12 +15,15 @@ QString UnixTimeCommandLine(const QString &digits)
     return QStringLiteral("date -r ") + digits;
 }
 
-std::optional<QString> ConvertUnixTime(const QString &text)
+std::optional<QString> ConvertUnixTime(const QString &text, const ProcessRunner *runner)
 {
     const std::optional<QString> digits = FindUnixTime(text);
     if (!digits)
         return std::nullopt;
-    return ProcessRunner().Execute(UnixTimeCommandLine(*digits));
+    const QString commandLine = UnixTimeCommandLine(*digits);
+    if (runner)
+        return runner->Execute(commandLine);
+    return ProcessRunner().Execute(commandLine);
 }
 
 } // namespace benri

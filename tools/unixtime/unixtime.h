@@ -5,6 +5,8 @@
 
 namespace benri {
 
+class ProcessRunner;
+
 // The first run of ten ASCII digits in the text, or nothing.
 std::optional<QString> FindUnixTime(const QString &text);
 
@@ -13,6 +15,7 @@ QString UnixTimeCommandLine(const QString &digits);
 
 // What `date` prints for the first ten-digit number in the text, unchanged;
 // nothing, and no command run, when the text holds no such number.
-std::optional<QString> ConvertUnixTime(const QString &text);
+// The command runs through `runner`, or a new ProcessRunner when none is given.
+std::optional<QString> ConvertUnixTime(const QString &text, const ProcessRunner *runner = nullptr);
 
 } // namespace benri
