@@ -1,4 +1,5 @@
 #include "canvas.h"
+#include "qrreader.h"
 #include "window1.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTabWidget>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -570,6 +573,81 @@ private slots:
         press("PushButton9");
         QCOMPARE(get<QLineEdit>("TFSQLDATETIME")->text(), shown);
         QVERIFY(errors.isEmpty());
+    }
+
+    // What the screen shows in the canvas decodes, with a command-line
+    // reader, to the typed text.
+    void qrScreenshotDecodes()
+    {
+        tabs()->setCurrentIndex(5);
+        const QString text = QStringLiteral("QRコードのテスト https://example.com/");
+        typeText(get("TFQRText"), text);
+        press("PushButton10");
+        auto *canvas = get<Canvas>("QRCanvas");
+        QVERIFY(!canvas->backdrop().isNull());
+        QCOMPARE(canvas->toolTip(), QString());
+        QTest::qWait(200); // let the X server draw it
+        const QPoint at = canvas->mapTo(window.get(), QPoint(0, 0));
+        const QPixmap shot = window->screen()->grabWindow(window->winId(), at.x(), at.y(), canvas->width(),
+                                                          canvas->height());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("canvas.png"));
+        QVERIFY(shot.save(file));
+        QCOMPARE(ReadQRCodeWithCommand(QStringLiteral("zbarimg"), file), text);
+        // The picture sits at the canvas's top left, unscaled.
+        const QImage shown = shot.toImage();
+        const QImage picture = canvas->backdrop();
+        QCOMPARE(shown.pixel(picture.width() - 1, picture.height() - 1), qRgb(255, 255, 255));
+        QCOMPARE(shown.copy(QRect(QPoint(0, 0), picture.size())).convertToFormat(QImage::Format_RGB888),
+                 picture.convertToFormat(QImage::Format_RGB888));
+    }
+
+    void qrFailureLeavesTheCanvasBlankAndSaysWhy()
+    {
+        get<QLineEdit>("TFQRText")->setText(QStringLiteral("first"));
+        press("PushButton10");
+        QVERIFY(!get<Canvas>("QRCanvas")->backdrop().isNull());
+        get<QLineEdit>("TFQRText")->setText(QString(8000, u'x'));
+        press("PushButton10");
+        auto *canvas = get<Canvas>("QRCanvas");
+        QVERIFY(canvas->backdrop().isNull());
+        QVERIFY2(canvas->toolTip().startsWith(QStringLiteral("ErrorTooLong: ")), qPrintable(canvas->toolTip()));
+        QCOMPARE(canvas->accessibleDescription(), canvas->toolTip());
+        QCOMPARE(canvas->geometry().size(), QSize(526, 476));
+        get<QLineEdit>("TFQRText")->setText(QString());
+        press("PushButton10");
+        QVERIFY(canvas->backdrop().isNull());
+        QVERIFY(canvas->toolTip().startsWith(QStringLiteral("ErrorInvalidData: ")));
+        get<QLineEdit>("TFQRText")->setText(QStringLiteral("again"));
+        press("PushButton10");
+        QVERIFY(!canvas->backdrop().isNull());
+        QCOMPARE(canvas->toolTip(), QString());
+        QCOMPARE(canvas->accessibleDescription(), QString());
+        QVERIFY(errors.isEmpty());
+    }
+
+    // At a device pixel ratio of 2 a module is 4 by 4 device pixels, pure
+    // black or white, never blurred.
+    void qrIsCrispAtDoubleResolution()
+    {
+        get<QLineEdit>("TFQRText")->setText(QStringLiteral("A"));
+        press("PushButton10");
+        auto *canvas = get<Canvas>("QRCanvas");
+        QImage device(canvas->size() * 2, QImage::Format_RGB32);
+        device.setDevicePixelRatio(2);
+        device.fill(Qt::white);
+        canvas->render(&device);
+        const int side = (21 + 8) * 4;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const QRgb p = device.pixel(x, y);
+                QVERIFY(p == qRgb(0, 0, 0) || p == qRgb(255, 255, 255));
+            }
+        // The finder pattern starts after 4 quiet modules: 16 device pixels.
+        QCOMPARE(device.pixel(15, 16), qRgb(255, 255, 255));
+        QCOMPARE(device.pixel(16, 16), qRgb(0, 0, 0));
+        QCOMPARE(device.pixel(16 + 27, 16), qRgb(0, 0, 0));
+        QCOMPARE(device.pixel(16 + 28, 16), qRgb(255, 255, 255));
     }
 
     // An error that escapes a handler reaches the user; the output keeps
