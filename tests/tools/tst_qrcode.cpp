@@ -41,7 +41,7 @@ private slots:
         QTest::newRow("line breaks") << QStringLiteral("一行目\n二行目");
         QString mixed;
         for (int i = 0; i < 1000; ++i)
-            mixed += QStringLiteral("aあ1ア漢-").at(i % 7);
+            mixed += QStringLiteral("aあ1ア漢-").at(i % 6);
         QTest::newRow("1000 characters") << mixed;
     }
     void readersGetTheTextBack()
