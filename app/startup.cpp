@@ -6,6 +6,17 @@
 
 #include <QtGlobal>
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void TuneAllocatorForLargeTexts()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
+}
 
 bool DisplayAvailable(QString *why)
 {
@@ -32,6 +43,7 @@ int RunBenri(int argc, char **argv)
         std::fputs(why.toLocal8Bit().constData(), stderr);
         return 2;
     }
+    TuneAllocatorForLargeTexts();
     // High-resolution displays: use the screen's exact scale factor.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 

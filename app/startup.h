@@ -2,6 +2,11 @@
 
 #include <QString>
 
+// Keeps the memory of large texts for the next press: allocations of any
+// size come from the heap and freed memory is not handed back at once, so a
+// second large paste does not pay the page faults of fresh memory again.
+void TuneAllocatorForLargeTexts();
+
 // Starts the program and runs it until the user quits; returns the exit status.
 int RunBenri(int argc, char **argv);
 

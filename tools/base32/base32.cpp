@@ -1,18 +1,50 @@
 #include "base32.h"
 
+#include <QSysInfo>
+#include <array>
+#include <cstring>
+
 namespace benri {
+
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
+
+// Two characters for each 10-bit value, as one 32-bit store of UTF-16.
+struct PairTable
+{
+    std::array<quint32, 1024> pairs{};
+    constexpr PairTable()
+    {
+        for (unsigned v = 0; v < 1024; ++v) {
+            const quint32 first = char16_t(kAlphabet[v >> 5]);
+            const quint32 second = char16_t(kAlphabet[v & 31]);
+            pairs[v] = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? (second << 16 | first) : (first << 16 | second);
+        }
+    }
+};
+constexpr PairTable kPairs;
+
+} // namespace
 
 QString EncodeBase32(const QByteArray &data)
 {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
     const auto *in = reinterpret_cast<const unsigned char *>(data.constData());
     const qsizetype n = data.size();
     QString out((n * 8 + 4) / 5, Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
 
-    // Walk the bit stream five bits at a time; b is how many bits of byte i
-    // are already used.
+    // Five bytes make eight characters exactly.
     qsizetype i = 0;
+    for (; i + 5 <= n; i += 5) {
+        const quint64 v = quint64(in[i]) << 32 | quint64(in[i + 1]) << 24 | quint64(in[i + 2]) << 16
+            | quint64(in[i + 3]) << 8 | in[i + 4];
+        for (int k = 0; k < 4; ++k)
+            memcpy(o + 2 * k, &kPairs.pairs[(v >> (30 - 10 * k)) & 0x3FF], 4);
+        o += 8;
+    }
+    // The rest: walk the bit stream five bits at a time; b is how many bits
+    // of byte i are already used.
     int b = 0;
     while (i < n) {
         unsigned value;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <memory>
 #include <vector>
@@ -109,8 +110,8 @@ const Tables &tables()
 
 QByteArray toShiftJis(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size() * 2);
+    QByteArray buffer(text.size() * 2, Qt::Uninitialized);
+    char *o = buffer.data();
     const Tables *t = nullptr;
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const char16_t *end = p + text.size();
@@ -119,27 +120,27 @@ QByteArray toShiftJis(const QString &text)
         if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p))
             c = QChar::surrogateToUcs4(char16_t(c), *p++);
         if (c <= 0x80) {
-            out.append(char(c));
+            *o++ = char(c);
             continue;
         }
         if (c == 0xA5) {
-            out.append('\x5C');
+            *o++ = '\x5C';
             continue;
         }
         if (c == 0x203E) {
-            out.append('\x7E');
+            *o++ = '\x7E';
             continue;
         }
         if (c >= 0xFF61 && c <= 0xFF9F) {
-            out.append(char(c - 0xFF61 + 0xA1));
+            *o++ = char(c - 0xFF61 + 0xA1);
             continue;
         }
         if (c < 0x10000 && !QChar::isSurrogate(c)) {
             if (!t)
                 t = &tables();
             if (const quint16 code = t->encode[c]) {
-                out.append(char(code >> 8));
-                out.append(char(code & 0xFF));
+                *o++ = char(code >> 8);
+                *o++ = char(code & 0xFF);
                 continue;
             }
         }
@@ -148,25 +149,26 @@ QByteArray toShiftJis(const QString &text)
         throw ToolError(QStringLiteral("Shift_JIS で表せない文字があります: 「%1」(%2)")
                             .arg(shown, codePoint));
     }
-    return out;
+    buffer.truncate(o - buffer.constData());
+    return buffer;
 }
 
 QString fromShiftJis(const QByteArray &bytes)
 {
-    QString out;
-    out.reserve(bytes.size());
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
     const Tables *t = nullptr;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const auto *end = p + bytes.size();
     while (p < end) {
         const unsigned b = *p++;
         if (b <= 0x80) {
-            out.append(QChar(char16_t(b)));
+            *o++ = char16_t(b);
         } else if (b >= 0xA1 && b <= 0xDF) {
-            out.append(QChar(char16_t(0xFF61 + b - 0xA1)));
+            *o++ = char16_t(0xFF61 + b - 0xA1);
         } else if (isLead(b)) {
             if (p == end) {
-                out.append(QChar(kReplacement));
+                *o++ = kReplacement;
                 break;
             }
             const unsigned trail = *p;
@@ -182,18 +184,19 @@ QString fromShiftJis(const QByteArray &bytes)
                 }
             }
             if (c != 0) {
-                out.append(QChar(c));
+                *o++ = c;
                 ++p;
             } else {
-                out.append(QChar(kReplacement));
+                *o++ = kReplacement;
                 // An ASCII byte after a bad lead byte is read again on its own.
                 if (trail >= 0x80)
                     ++p;
             }
         } else {
-            out.append(QChar(kReplacement)); // 0xA0, 0xFD-0xFF
+            *o++ = kReplacement; // 0xA0, 0xFD-0xFF
         }
     }
+    out.truncate(o - reinterpret_cast<char16_t *>(out.data()));
     return out;
 }
 
@@ -211,6 +214,21 @@ QString fromUtf8(const QByteArray &bytes)
     unsigned lower = 0x80;
     unsigned upper = 0xBF;
     while (p < end) {
+        if (needed == 0) {
+            // Runs of ASCII, eight bytes at a time.
+            while (end - p >= 8) {
+                quint64 word;
+                memcpy(&word, p, 8);
+                if (word & 0x8080808080808080ull)
+                    break;
+                for (int k = 0; k < 8; ++k)
+                    o[k] = p[k];
+                o += 8;
+                p += 8;
+            }
+            if (p == end)
+                break;
+        }
         const unsigned b = *p;
         if (needed == 0) {
             ++p;

@@ -1,6 +1,11 @@
 #include "codec.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+
+#include <QStringEncoder>
+#include <QSysInfo>
 
 namespace benri {
 namespace {
@@ -23,6 +28,22 @@ constexpr std::array<signed char, 128> makeBase64Values()
 }
 constexpr auto kBase64Values = makeBase64Values();
 
+// Two Base64 characters for each 12-bit value, as one 32-bit store of
+// UTF-16: the first character in the low half on little-endian machines.
+struct PairTable
+{
+    std::array<quint32, 4096> pairs{};
+    constexpr PairTable()
+    {
+        for (unsigned v = 0; v < 4096; ++v) {
+            const quint32 first = char16_t(kAlphabet[v >> 6]);
+            const quint32 second = char16_t(kAlphabet[v & 63]);
+            pairs[v] = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? (second << 16 | first) : (first << 16 | second);
+        }
+    }
+};
+constexpr PairTable kPairs;
+
 constexpr int hexValue(char16_t c)
 {
     if (c >= '0' && c <= '9')
@@ -42,75 +63,171 @@ constexpr bool isUnreserved(unsigned char c)
 
 } // namespace
 
+// Writes Base64 in lines of `lineWrap` characters (no break after the last
+// line) as bytes arrive, into a buffer the caller sized.
+class Base64Writer
+{
+public:
+    Base64Writer(char16_t *out, int lineWrap)
+        : m_o(out)
+        , m_wrap(lineWrap)
+    {
+    }
+
+    void write(const unsigned char *in, qsizetype n)
+    {
+        qsizetype i = 0;
+        while (m_carried > 0 && m_carried < 3 && i < n)
+            m_carry[m_carried++] = in[i++];
+        if (m_carried == 3) {
+            group(m_carry);
+            m_carried = 0;
+        }
+        if (m_wrap > 0 && m_wrap % 4 == 0) {
+            // Runs of whole groups up to the end of the line.
+            while (n - i >= 3) {
+                if (m_column == m_wrap) {
+                    *m_o++ = u'\n';
+                    m_column = 0;
+                }
+                const qsizetype room = (m_wrap - m_column) / 4;
+                const qsizetype run = std::min(room, (n - i) / 3);
+                char16_t *o = m_o; // a local, so the stores need not reload it
+                for (qsizetype g = 0; g < run; ++g, i += 3)
+                    o = quad(o, in + i);
+                m_o = o;
+                m_column += int(run * 4);
+            }
+        } else {
+            for (; n - i >= 3; i += 3)
+                group(in + i);
+        }
+        while (i < n)
+            m_carry[m_carried++] = in[i++];
+    }
+
+    // Writes the last one or two bytes, padded; returns the end of the text.
+    char16_t *finish()
+    {
+        if (m_carried > 0) {
+            unsigned char last[3] = {m_carry[0], m_carried > 1 ? m_carry[1] : 0u, 0};
+            char16_t chars[4];
+            quad(chars, last);
+            chars[3] = u'=';
+            if (m_carried == 1)
+                chars[2] = u'=';
+            put(chars);
+            m_carried = 0;
+        }
+        return m_o;
+    }
+
+    static qsizetype length(qsizetype bytes, int lineWrap)
+    {
+        const qsizetype chars = (bytes + 2) / 3 * 4;
+        return chars + ((lineWrap > 0 && chars > 0) ? (chars - 1) / lineWrap : 0);
+    }
+
+private:
+    // Four characters at o, no line handling; returns the place after them.
+    static char16_t *quad(char16_t *o, const unsigned char *b)
+    {
+        const unsigned v = unsigned(b[0]) << 16 | unsigned(b[1]) << 8 | b[2];
+        const quint32 halves[2] = {kPairs.pairs[v >> 12], kPairs.pairs[v & 0xFFF]};
+        memcpy(o, halves, sizeof halves);
+        return o + 4;
+    }
+    // Four characters with line breaks where they fall.
+    void group(const unsigned char *b)
+    {
+        char16_t chars[4];
+        quad(chars, b);
+        put(chars);
+    }
+    void put(const char16_t (&chars)[4])
+    {
+        for (const char16_t c : chars) {
+            if (m_wrap > 0 && m_column == m_wrap) {
+                *m_o++ = u'\n';
+                m_column = 0;
+            }
+            *m_o++ = c;
+            ++m_column;
+        }
+    }
+
+    char16_t *m_o;
+    int m_wrap;
+    int m_column = 0;
+    unsigned char m_carry[3] = {};
+    int m_carried = 0;
+};
+
 QString EncodeBase64(const QByteArray &data, int lineWrap)
 {
-    const qsizetype n = data.size();
-    const qsizetype chars = (n + 2) / 3 * 4;
-    const qsizetype breaks = (lineWrap > 0 && chars > 0) ? (chars - 1) / lineWrap : 0;
-    QString out(chars + breaks, Qt::Uninitialized);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    const auto *in = reinterpret_cast<const unsigned char *>(data.constData());
-    int column = 0;
-    auto put = [&](char c) {
-        if (lineWrap > 0 && column == lineWrap) {
-            *o++ = u'\n';
-            column = 0;
-        }
-        *o++ = char16_t(c);
-        ++column;
-    };
-    qsizetype i = 0;
-    for (; i + 3 <= n; i += 3) {
-        const unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
-        put(kAlphabet[v >> 18]);
-        put(kAlphabet[(v >> 12) & 63]);
-        put(kAlphabet[(v >> 6) & 63]);
-        put(kAlphabet[v & 63]);
-    }
-    if (i < n) {
-        const unsigned v = unsigned(in[i]) << 16 | (i + 1 < n ? unsigned(in[i + 1]) << 8 : 0u);
-        put(kAlphabet[v >> 18]);
-        put(kAlphabet[(v >> 12) & 63]);
-        put(i + 1 < n ? kAlphabet[(v >> 6) & 63] : '=');
-        put('=');
-    }
+    QString out(Base64Writer::length(data.size(), lineWrap), Qt::Uninitialized);
+    Base64Writer writer(reinterpret_cast<char16_t *>(out.data()), lineWrap);
+    writer.write(reinterpret_cast<const unsigned char *>(data.constData()), data.size());
+    [[maybe_unused]] char16_t *end = writer.finish();
+    Q_ASSERT(end == reinterpret_cast<char16_t *>(out.data()) + out.size());
     return out;
 }
 
 QByteArray DecodeBase64(const QString &data)
 {
-    QByteArray out;
-    out.reserve(data.size() / 4 * 3 + 3);
+    QByteArray out(data.size() / 4 * 3 + 3, Qt::Uninitialized);
+    char *o = out.data();
     unsigned bits = 0;
     int count = 0; // characters in the current group of four
     auto flush = [&] {
         // A group cut short leaves 12 or 18 bits: one or two whole bytes.
         if (count >= 2)
-            out.append(char((bits >> (6 * count - 8)) & 0xFF));
+            *o++ = char((bits >> (6 * count - 8)) & 0xFF);
         if (count == 3)
-            out.append(char((bits >> 2) & 0xFF));
+            *o++ = char((bits >> 2) & 0xFF);
         bits = 0;
         count = 0;
     };
-    for (const QChar qc : data) {
-        const char16_t c = qc.unicode();
-        const int v = c < 128 ? kBase64Values[c] : -1;
-        if (v == -1)
-            continue;
-        if (v == -2) {
-            flush();
-            continue;
+    const char16_t *p = reinterpret_cast<const char16_t *>(data.constData());
+    const char16_t *end = p + data.size();
+    while (p < end) {
+        // Whole groups of four alphabet characters, the common case.
+        if (count == 0) {
+            while (end - p >= 4) {
+                if ((p[0] | p[1] | p[2] | p[3]) >= 128)
+                    break;
+                const int a = kBase64Values[p[0]], b = kBase64Values[p[1]];
+                const int c = kBase64Values[p[2]], d = kBase64Values[p[3]];
+                if ((a | b | c | d) < 0)
+                    break;
+                const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
+                o[0] = char(v >> 16);
+                o[1] = char((v >> 8) & 0xFF);
+                o[2] = char(v & 0xFF);
+                o += 3;
+                p += 4;
+            }
+            if (p == end)
+                break;
         }
-        bits = bits << 6 | unsigned(v);
-        if (++count == 4) {
-            out.append(char(bits >> 16));
-            out.append(char((bits >> 8) & 0xFF));
-            out.append(char(bits & 0xFF));
-            bits = 0;
-            count = 0;
+        const char16_t c = *p++;
+        const int v = c < 128 ? kBase64Values[c] : -1;
+        if (v >= 0) {
+            bits = bits << 6 | unsigned(v);
+            if (++count == 4) {
+                o[0] = char(bits >> 16);
+                o[1] = char((bits >> 8) & 0xFF);
+                o[2] = char(bits & 0xFF);
+                o += 3;
+                bits = 0;
+                count = 0;
+            }
+        } else if (v == -2) {
+            flush();
         }
     }
     flush();
+    out.truncate(o - out.constData());
     return out;
 }
 
@@ -136,29 +253,54 @@ QString EncodeURLComponent(const QByteArray &data)
 
 QByteArray DecodeURLComponent(const QString &data)
 {
-    const QByteArray utf8 = data.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size());
-    const char *p = utf8.constData();
-    const qsizetype n = utf8.size();
+    QByteArray out = data.toUtf8(); // decoded in place: never longer than this
+    char *o = out.data();
+    const char *p = out.constData();
+    const qsizetype n = out.size();
     for (qsizetype i = 0; i < n; ++i) {
         if (p[i] == '%' && i + 2 < n) {
             const int hi = hexValue(char16_t(static_cast<unsigned char>(p[i + 1])));
             const int lo = hexValue(char16_t(static_cast<unsigned char>(p[i + 2])));
             if (hi >= 0 && lo >= 0) {
-                out.append(char(hi << 4 | lo));
+                *o++ = char(hi << 4 | lo);
                 i += 2;
                 continue;
             }
         }
-        out.append(p[i]);
+        *o++ = p[i];
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
 QString Base64EncodeText(const QString &text, CharsetChoice choice)
 {
-    return EncodeBase64(TextToCharset(text, choice), 76);
+    if (choice != CharsetChoice::UTF8)
+        return EncodeBase64(TextToCharset(text, choice), 76);
+    // UTF-8 is made and encoded a slice at a time, so the bytes stay in the
+    // cache and no copy of the whole text is made; the result is the same as
+    // EncodeBase64 of the text's UTF-8.
+    constexpr qsizetype kSlice = 16 * 1024;
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    // Room for the most UTF-8 the text can make (3 bytes a unit); pages not
+    // written are never touched.
+    QString out(Base64Writer::length(text.size() * 3, 76), Qt::Uninitialized);
+    Base64Writer writer(reinterpret_cast<char16_t *>(out.data()), 76);
+    QByteArray bytes(kSlice * 3 + 4, Qt::Uninitialized);
+    const QStringView all(text);
+    for (qsizetype at = 0; at < all.size();) {
+        qsizetype take = std::min(kSlice, all.size() - at);
+        // Keep a surrogate pair in one slice.
+        if (at + take < all.size() && all[at + take - 1].isHighSurrogate())
+            --take;
+        if (take == 0)
+            take = 1;
+        char *end = encoder.appendToBuffer(bytes.data(), all.mid(at, take));
+        writer.write(reinterpret_cast<const unsigned char *>(bytes.constData()), end - bytes.constData());
+        at += take;
+    }
+    out.truncate(writer.finish() - reinterpret_cast<char16_t *>(out.data()));
+    return out;
 }
 
 QString Base64DecodeText(const QString &text, CharsetChoice choice)

@@ -2,7 +2,10 @@
 
 #include "toolerror.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
+#include <QList>
+
+// Searched as UTF-16, the form QString holds, so nothing is converted.
+#define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
 namespace benri {
@@ -11,10 +14,10 @@ namespace {
 QString pcreMessage(int code)
 {
     PCRE2_UCHAR buffer[256];
-    const int length = pcre2_get_error_message(code, buffer, sizeof buffer);
+    const int length = pcre2_get_error_message(code, buffer, sizeof buffer / sizeof *buffer);
     if (length < 0)
         return QStringLiteral("error %1").arg(code);
-    return QString::fromUtf8(reinterpret_cast<const char *>(buffer), length);
+    return QString(reinterpret_cast<const QChar *>(buffer), length);
 }
 
 struct CodeDeleter
@@ -45,14 +48,14 @@ struct Matcher::Private
 Matcher::Matcher(const QString &pattern)
     : d(std::make_unique<Private>())
 {
-    const QByteArray utf8 = pattern.toUtf8();
     int error = 0;
     PCRE2_SIZE offset = 0;
-    d->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(utf8.constData()), PCRE2_SIZE(utf8.size()),
-                                PCRE2_UTF, &error, &offset, nullptr));
+    // Invalid UTF-16 (a lone surrogate) in the subject simply never matches.
+    d->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
+                                PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr));
     if (!d->code) {
-        // The offset counts bytes of the UTF-8 pattern; tell the user characters.
-        const qsizetype chars = QString::fromUtf8(utf8.left(qsizetype(offset))).size();
+        // The offset counts UTF-16 units; tell the user characters.
+        const qsizetype chars = QStringView(pattern).left(qsizetype(offset)).toUcs4().size();
         throw ToolError(QStringLiteral("正規表現が正しくありません: %1 at offset %2")
                             .arg(pcreMessage(error))
                             .arg(chars));
@@ -64,15 +67,14 @@ Matcher::~Matcher() = default;
 
 std::optional<QString> Matcher::FirstMatch(const QString &subject) const
 {
-    const QByteArray utf8 = subject.toUtf8();
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> match(
         pcre2_match_data_create_from_pattern(d->code.get(), nullptr));
     std::unique_ptr<pcre2_match_context, ContextDeleter> context(pcre2_match_context_create(nullptr));
     if (!match || !context)
         throw ToolError(QStringLiteral("正規表現の検索に必要なメモリを確保できませんでした"));
     auto run = [&] {
-        return pcre2_match(d->code.get(), reinterpret_cast<PCRE2_SPTR>(utf8.constData()), PCRE2_SIZE(utf8.size()), 0,
-                           0, match.get(), context.get());
+        return pcre2_match(d->code.get(), reinterpret_cast<PCRE2_SPTR>(subject.utf16()), PCRE2_SIZE(subject.size()),
+                           0, 0, match.get(), context.get());
     };
     int rc = run();
     std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack;
@@ -95,7 +97,7 @@ std::optional<QString> Matcher::FirstMatch(const QString &subject) const
     // \K can put the reported start after the end; show the empty text then.
     const PCRE2_SIZE start = ovector[0];
     const PCRE2_SIZE end = ovector[1] > start ? ovector[1] : start;
-    return QString::fromUtf8(utf8.constData() + start, qsizetype(end - start));
+    return subject.mid(qsizetype(start), qsizetype(end - start));
 }
 
 std::optional<QString> FindFirstMatch(const QString &pattern, const QString &subject)
