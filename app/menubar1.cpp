@@ -1,5 +1,7 @@
 #include "menubar1.h"
 
+#include "textfield.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -73,7 +75,19 @@ void MenuBar1::Untitled1()
 void ApplyEditAction(EditAction action)
 {
     QWidget *focus = QApplication::focusWidget();
-    if (auto *field = qobject_cast<QLineEdit *>(focus)) {
+    if (auto *field = qobject_cast<TextField *>(focus)) {
+        switch (action) {
+        case EditAction::Undo: field->undo(); break;
+        case EditAction::Cut: field->cut(); break;
+        case EditAction::Copy: field->copy(); break;
+        case EditAction::Paste: field->paste(); break;
+        case EditAction::Clear:
+            if (field->hasSelectedText())
+                field->del();
+            break;
+        case EditAction::SelectAll: field->selectAll(); break;
+        }
+    } else if (auto *field = qobject_cast<QLineEdit *>(focus)) {
         switch (action) {
         case EditAction::Undo: field->undo(); break;
         case EditAction::Cut: field->cut(); break;

@@ -21,7 +21,7 @@ private:
     QAction *addItem(QMenu *menu, const char *name, const QString &caption, QKeySequence shortcut);
 };
 
-// The standard edit actions, applied to the focused QLineEdit or
-// QPlainTextEdit; anything else is left alone.
+// The standard edit actions, applied to the focused text field or text
+// area; anything else is left alone.
 enum class EditAction { Undo, Cut, Copy, Paste, Clear, SelectAll };
 void ApplyEditAction(EditAction action);

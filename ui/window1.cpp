@@ -6,6 +6,7 @@
 #include "qrcode/qrcode.h"
 #include "regex/regex.h"
 #include "tabpanel.h"
+#include "textfield.h"
 #include "toolerror.h"
 #include "unixtime/unixtime.h"
 
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -52,11 +52,9 @@ QLabel *makeLabel(const QString &text)
     return label;
 }
 
-QLineEdit *makeTextField()
+TextField *makeTextField()
 {
-    auto *field = new QLineEdit;
-    field->setMaxLength(std::numeric_limits<int>::max()); // no cap on pasted texts
-    return field;
+    return new TextField; // any length, and quick with it
 }
 
 QPlainTextEdit *makeTextArea()

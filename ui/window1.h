@@ -10,13 +10,13 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class Canvas;
 class TabPanel;
+class TextField;
 
 // The program's one window: six tool pages on a tab panel, 800 by 600.
 class Window1 : public QMainWindow
@@ -72,7 +72,7 @@ private:
     QWidget *m_content = nullptr;
     TabPanel *TabPanel1 = nullptr;
     QLabel *Label1 = nullptr;
-    QLineEdit *TextField1 = nullptr;
+    TextField *TextField1 = nullptr;
     QPlainTextEdit *TextArea1 = nullptr;
     QLabel *Label2 = nullptr;
     QComboBox *PopupMenu1 = nullptr;
@@ -81,7 +81,7 @@ private:
     QPushButton *PushButton3 = nullptr;
     QLabel *Label3 = nullptr;
     QLabel *Label4 = nullptr;
-    QLineEdit *TextField2 = nullptr;
+    TextField *TextField2 = nullptr;
     QPlainTextEdit *TextArea2 = nullptr;
     QLabel *Label5 = nullptr;
     QPlainTextEdit *TextArea3 = nullptr;
@@ -95,18 +95,18 @@ private:
     QSlider *Slider1 = nullptr;
     QPlainTextEdit *TextArea4 = nullptr;
     QLabel *Label6 = nullptr;
-    QLineEdit *TextField3 = nullptr;
-    QLineEdit *TextField4 = nullptr;
+    TextField *TextField3 = nullptr;
+    TextField *TextField4 = nullptr;
     QPushButton *PushButton5 = nullptr;
     QPushButton *PushButton6 = nullptr;
     QPushButton *PushButton7 = nullptr;
     QPushButton *PushButton8 = nullptr;
-    QLineEdit *TFUNIXTIME = nullptr;
+    TextField *TFUNIXTIME = nullptr;
     QLabel *Label7 = nullptr;
     QLabel *Label8 = nullptr;
-    QLineEdit *TFSQLDATETIME = nullptr;
+    TextField *TFSQLDATETIME = nullptr;
     QPushButton *PushButton9 = nullptr;
-    QLineEdit *TFQRText = nullptr;
+    TextField *TFQRText = nullptr;
     QLabel *Label9 = nullptr;
     QPushButton *PushButton10 = nullptr;
     Canvas *QRCanvas = nullptr;

@@ -4,7 +4,7 @@
 
 #include <QClipboard>
 #include <QEventLoop>
-#include <QLineEdit>
+#include "textfield.h"
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -101,7 +101,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("TabPanel1"));
         tabs->setCurrentIndex(1);
-        auto *field = window.findChild<QLineEdit *>(QStringLiteral("TextField1"));
+        auto *field = window.findChild<TextField *>(QStringLiteral("TextField1"));
         field->setText(QStringLiteral("日本語のテキスト"));
         field->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), field);

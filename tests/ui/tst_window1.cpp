@@ -9,7 +9,7 @@
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLabel>
-#include <QLineEdit>
+#include "textfield.h"
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -52,7 +52,7 @@ const Expected kControls[] = {
     {"TextArea4", "QPlainTextEdit", 1, 10, {44, 199, 716, 365}, ""},
     {"PushButton6", "QPushButton", 1, 11, {552, 135, 208, 20}, "生成してクリップボードへコピー"},
     {"Label1", "QLabel", 2, 0, {33, 49, 142, 20}, "エンコードしたい文字列"},
-    {"TextField1", "QLineEdit", 2, 1, {33, 81, 734, 22}, ""},
+    {"TextField1", "TextField", 2, 1, {33, 81, 734, 22}, ""},
     {"TextArea1", "QPlainTextEdit", 2, 2, {33, 190, 734, 371}, ""},
     {"Label2", "QLabel", 2, 3, {33, 158, 142, 20}, "文字列"},
     {"PopupMenu1", "QComboBox", 2, 4, {33, 115, 100, 20}, "UTF8"},
@@ -61,22 +61,22 @@ const Expected kControls[] = {
     {"PushButton7", "QPushButton", 2, 7, {203, 113, 136, 22}, "↓URIエンコード"},
     {"PushButton8", "QPushButton", 2, 8, {351, 113, 128, 22}, "↑URIデコード"},
     {"Label6", "QLabel", 3, 0, {40, 52, 241, 20}, "エンコードしたい文字列"},
-    {"TextField3", "QLineEdit", 3, 1, {40, 84, 720, 22}, ""},
-    {"TextField4", "QLineEdit", 3, 2, {40, 150, 720, 22}, ""},
+    {"TextField3", "TextField", 3, 1, {40, 84, 720, 22}, ""},
+    {"TextField4", "TextField", 3, 2, {40, 150, 720, 22}, ""},
     {"PushButton5", "QPushButton", 3, 3, {604, 118, 156, 20}, "BASE32エンコード"},
     {"PushButton3", "QPushButton", 4, 0, {635, 117, 132, 22}, "マッチ"},
     {"Label3", "QLabel", 4, 1, {33, 118, 142, 20}, "マッチしたい文字列"},
     {"Label4", "QLabel", 4, 2, {33, 51, 142, 20}, "正規表現"},
-    {"TextField2", "QLineEdit", 4, 3, {33, 83, 734, 22}, ""},
+    {"TextField2", "TextField", 4, 3, {33, 83, 734, 22}, ""},
     {"TextArea2", "QPlainTextEdit", 4, 4, {33, 150, 734, 209}, ""},
     {"Label5", "QLabel", 4, 5, {33, 371, 142, 20}, "結果"},
     {"TextArea3", "QPlainTextEdit", 4, 6, {33, 403, 734, 160}, ""},
-    {"TFUNIXTIME", "QLineEdit", 5, 0, {186, 67, 391, 22}, ""},
+    {"TFUNIXTIME", "TextField", 5, 0, {186, 67, 391, 22}, ""},
     {"Label7", "QLabel", 5, 1, {40, 67, 134, 20}, "UNIX TIME"},
     {"Label8", "QLabel", 5, 2, {40, 134, 134, 20}, "SQL DATE TIME"},
-    {"TFSQLDATETIME", "QLineEdit", 5, 3, {186, 132, 391, 22}, ""},
+    {"TFSQLDATETIME", "TextField", 5, 3, {186, 132, 391, 22}, ""},
     {"PushButton9", "QPushButton", 5, 4, {606, 69, 154, 20}, "変換"},
-    {"TFQRText", "QLineEdit", 6, 0, {104, 50, 571, 22}, ""},
+    {"TFQRText", "TextField", 6, 0, {104, 50, 571, 22}, ""},
     {"Label9", "QLabel", 6, 1, {32, 52, 48, 20}, "文字列"},
     {"PushButton10", "QPushButton", 6, 2, {687, 52, 80, 20}, "作成"},
     {"QRCanvas", "Canvas", 6, 3, {137, 84, 526, 476}, nullptr},
@@ -88,7 +88,7 @@ QString captionOf(QWidget *w)
         return label->text();
     if (auto *button = qobject_cast<QAbstractButton *>(w))
         return button->text();
-    if (auto *field = qobject_cast<QLineEdit *>(w))
+    if (auto *field = qobject_cast<TextField *>(w))
         return field->text();
     if (auto *area = qobject_cast<QPlainTextEdit *>(w))
         return area->toPlainText();
@@ -243,11 +243,11 @@ private slots:
         QCOMPARE(popup->itemText(1), QStringLiteral("ShiftJIS"));
         QCOMPARE(popup->currentIndex(), 0);
 
-        for (auto *field : window->findChildren<QLineEdit *>()) {
-            if (field->parent() == popup)
-                continue;
+        const auto fields = window->findChildren<TextField *>();
+        QCOMPARE(fields.size(), 7);
+        for (auto *field : fields) {
             QVERIFY2(field->text().isEmpty(), qPrintable(field->objectName()));
-            QVERIFY(field->maxLength() > 16 * 1024 * 1024);
+            QVERIFY(!field->isReadOnly());
         }
         const auto areas = window->findChildren<QPlainTextEdit *>();
         QCOMPARE(areas.size(), 4);
@@ -319,32 +319,32 @@ private slots:
     // its own output.
     void eachControlRunsItsHandler()
     {
-        get<QLineEdit>("TextField1")->setText(QStringLiteral("abc"));
+        get<TextField>("TextField1")->setText(QStringLiteral("abc"));
         press("PushButton1");
         QCOMPARE(get<QPlainTextEdit>("TextArea1")->toPlainText(), QStringLiteral("YWJj"));
         get<QPlainTextEdit>("TextArea1")->setPlainText(QStringLiteral("44GC"));
         press("PushButton2");
-        QCOMPARE(get<QLineEdit>("TextField1")->text(), QStringLiteral("あ"));
+        QCOMPARE(get<TextField>("TextField1")->text(), QStringLiteral("あ"));
         press("PushButton7");
         QCOMPARE(get<QPlainTextEdit>("TextArea1")->toPlainText(), QStringLiteral("%E3%81%82"));
         get<QPlainTextEdit>("TextArea1")->setPlainText(QStringLiteral("%41%42"));
         press("PushButton8");
-        QCOMPARE(get<QLineEdit>("TextField1")->text(), QStringLiteral("AB"));
+        QCOMPARE(get<TextField>("TextField1")->text(), QStringLiteral("AB"));
 
-        get<QLineEdit>("TextField3")->setText(QStringLiteral("foobar"));
+        get<TextField>("TextField3")->setText(QStringLiteral("foobar"));
         press("PushButton5");
-        QCOMPARE(get<QLineEdit>("TextField4")->text(), QStringLiteral("MZXW6YTBOI"));
+        QCOMPARE(get<TextField>("TextField4")->text(), QStringLiteral("MZXW6YTBOI"));
 
-        get<QLineEdit>("TextField2")->setText(QStringLiteral("an"));
+        get<TextField>("TextField2")->setText(QStringLiteral("an"));
         get<QPlainTextEdit>("TextArea2")->setPlainText(QStringLiteral("banana"));
         press("PushButton3");
         QCOMPARE(get<QPlainTextEdit>("TextArea3")->toPlainText(), QStringLiteral("an"));
 
-        get<QLineEdit>("TFUNIXTIME")->setText(QStringLiteral("1700000000"));
+        get<TextField>("TFUNIXTIME")->setText(QStringLiteral("1700000000"));
         press("PushButton9");
-        QVERIFY(get<QLineEdit>("TFSQLDATETIME")->text().contains(QStringLiteral("2023")));
+        QVERIFY(get<TextField>("TFSQLDATETIME")->text().contains(QStringLiteral("2023")));
 
-        get<QLineEdit>("TFQRText")->setText(QStringLiteral("https://example.com/"));
+        get<TextField>("TFQRText")->setText(QStringLiteral("https://example.com/"));
         press("PushButton10");
         QVERIFY(!get<Canvas>("QRCanvas")->backdrop().isNull());
 
@@ -355,8 +355,8 @@ private slots:
         QCOMPARE(get<QLabel>("StaticText1")->text(), QStringLiteral("文字列の長さ 100文字"));
 
         // Nothing above touched another page's input.
-        QCOMPARE(get<QLineEdit>("TextField3")->text(), QStringLiteral("foobar"));
-        QCOMPARE(get<QLineEdit>("TextField2")->text(), QStringLiteral("an"));
+        QCOMPARE(get<TextField>("TextField3")->text(), QStringLiteral("foobar"));
+        QCOMPARE(get<TextField>("TextField2")->text(), QStringLiteral("an"));
         QVERIFY(errors.isEmpty());
     }
 
@@ -473,7 +473,7 @@ private slots:
         QTest::keyClicks(get("TextField2"), QStringLiteral("[0-9]+"));
         tabs()->setCurrentIndex(1);
         tabs()->setCurrentIndex(3);
-        QCOMPARE(get<QLineEdit>("TextField2")->text(), QStringLiteral("[0-9]+"));
+        QCOMPARE(get<TextField>("TextField2")->text(), QStringLiteral("[0-9]+"));
     }
 
     void uriPageInShiftJis()
@@ -484,7 +484,7 @@ private slots:
         QTest::keyClick(popup->view(), Qt::Key_Down);
         QTest::keyClick(popup->view(), Qt::Key_Return);
         QTRY_COMPARE(popup->currentText(), QStringLiteral("ShiftJIS"));
-        auto *field = get<QLineEdit>("TextField1");
+        auto *field = get<TextField>("TextField1");
         typeText(field, QStringLiteral("テスト"));
         press("PushButton7");
         QCOMPARE(get<QPlainTextEdit>("TextArea1")->toPlainText(), QStringLiteral("%83e%83X%83g"));
@@ -500,19 +500,30 @@ private slots:
         QVERIFY(errors.isEmpty());
     }
 
+    // A decoded text with line breaks lands whole in the single-line field.
+    void decodedLineBreaksAreKept()
+    {
+        const QString text = QStringLiteral("{\n  \"名前\": \"値\"\r\n}\n");
+        get<TextField>("TextField1")->setText(text);
+        press("PushButton1");
+        get<TextField>("TextField1")->clear();
+        press("PushButton2");
+        QCOMPARE(get<TextField>("TextField1")->text(), text);
+    }
+
     // The BASE32 page follows the character set chosen on the BASE64/URI page.
     void base32FollowsThePopup()
     {
         tabs()->setCurrentIndex(2);
         typeText(get("TextField3"), QStringLiteral("あ"));
         press("PushButton5");
-        QCOMPARE(get<QLineEdit>("TextField4")->text(), QStringLiteral("4OAYE"));
+        QCOMPARE(get<TextField>("TextField4")->text(), QStringLiteral("4OAYE"));
         get<QComboBox>("PopupMenu1")->setCurrentIndex(1);
         press("PushButton5");
-        QCOMPARE(get<QLineEdit>("TextField4")->text(), QStringLiteral("QKQA"));
-        get<QLineEdit>("TextField3")->clear();
+        QCOMPARE(get<TextField>("TextField4")->text(), QStringLiteral("QKQA"));
+        get<TextField>("TextField3")->clear();
         press("PushButton5");
-        QCOMPARE(get<QLineEdit>("TextField4")->text(), QString());
+        QCOMPARE(get<TextField>("TextField4")->text(), QString());
     }
 
     void regexPage_data()
@@ -553,7 +564,7 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QString, subject);
         QFETCH(QString, message);
-        get<QLineEdit>("TextField2")->setText(pattern);
+        get<TextField>("TextField2")->setText(pattern);
         get<QPlainTextEdit>("TextArea2")->setPlainText(subject);
         get<QPlainTextEdit>("TextArea3")->setPlainText(QStringLiteral("earlier"));
         press("PushButton3");
@@ -567,11 +578,11 @@ private slots:
         tabs()->setCurrentIndex(4);
         QTest::keyClicks(get("TFUNIXTIME"), QStringLiteral("1700000000"));
         press("PushButton9");
-        const QString shown = get<QLineEdit>("TFSQLDATETIME")->text();
+        const QString shown = get<TextField>("TFSQLDATETIME")->text();
         QVERIFY2(shown.contains(QStringLiteral("2023")) && shown.endsWith(u'\n'), qPrintable(shown));
-        get<QLineEdit>("TFUNIXTIME")->setText(QStringLiteral("no digits here"));
+        get<TextField>("TFUNIXTIME")->setText(QStringLiteral("no digits here"));
         press("PushButton9");
-        QCOMPARE(get<QLineEdit>("TFSQLDATETIME")->text(), shown);
+        QCOMPARE(get<TextField>("TFSQLDATETIME")->text(), shown);
         QVERIFY(errors.isEmpty());
     }
 
@@ -604,21 +615,21 @@ private slots:
 
     void qrFailureLeavesTheCanvasBlankAndSaysWhy()
     {
-        get<QLineEdit>("TFQRText")->setText(QStringLiteral("first"));
+        get<TextField>("TFQRText")->setText(QStringLiteral("first"));
         press("PushButton10");
         QVERIFY(!get<Canvas>("QRCanvas")->backdrop().isNull());
-        get<QLineEdit>("TFQRText")->setText(QString(8000, u'x'));
+        get<TextField>("TFQRText")->setText(QString(8000, u'x'));
         press("PushButton10");
         auto *canvas = get<Canvas>("QRCanvas");
         QVERIFY(canvas->backdrop().isNull());
         QVERIFY2(canvas->toolTip().startsWith(QStringLiteral("ErrorTooLong: ")), qPrintable(canvas->toolTip()));
         QCOMPARE(canvas->accessibleDescription(), canvas->toolTip());
         QCOMPARE(canvas->geometry().size(), QSize(526, 476));
-        get<QLineEdit>("TFQRText")->setText(QString());
+        get<TextField>("TFQRText")->setText(QString());
         press("PushButton10");
         QVERIFY(canvas->backdrop().isNull());
         QVERIFY(canvas->toolTip().startsWith(QStringLiteral("ErrorInvalidData: ")));
-        get<QLineEdit>("TFQRText")->setText(QStringLiteral("again"));
+        get<TextField>("TFQRText")->setText(QStringLiteral("again"));
         press("PushButton10");
         QVERIFY(!canvas->backdrop().isNull());
         QCOMPARE(canvas->toolTip(), QString());
@@ -630,7 +641,7 @@ private slots:
     // black or white, never blurred.
     void qrIsCrispAtDoubleResolution()
     {
-        get<QLineEdit>("TFQRText")->setText(QStringLiteral("A"));
+        get<TextField>("TFQRText")->setText(QStringLiteral("A"));
         press("PushButton10");
         auto *canvas = get<Canvas>("QRCanvas");
         QImage device(canvas->size() * 2, QImage::Format_RGB32);
@@ -655,13 +666,13 @@ private slots:
     void errorsReachTheUser()
     {
         get<QComboBox>("PopupMenu1")->setCurrentIndex(1);
-        get<QLineEdit>("TextField1")->setText(QStringLiteral("😀"));
+        get<TextField>("TextField1")->setText(QStringLiteral("😀"));
         get<QPlainTextEdit>("TextArea1")->setPlainText(QStringLiteral("kept"));
         press("PushButton1");
         QCOMPARE(get<QPlainTextEdit>("TextArea1")->toPlainText(), QStringLiteral("kept"));
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(QStringLiteral("U+1F600")), qPrintable(errors[0]));
-        get<QLineEdit>("TextField1")->setText(QStringLiteral("あ"));
+        get<TextField>("TextField1")->setText(QStringLiteral("あ"));
         press("PushButton1");
         QCOMPARE(get<QPlainTextEdit>("TextArea1")->toPlainText(), QStringLiteral("gqA="));
     }
@@ -672,7 +683,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.findChild<QComboBox *>(QStringLiteral("PopupMenu1"))->setCurrentIndex(1);
-        w.findChild<QLineEdit *>(QStringLiteral("TextField1"))->setText(QStringLiteral("한"));
+        w.findChild<TextField *>(QStringLiteral("TextField1"))->setText(QStringLiteral("한"));
         QString shown;
         QTimer::singleShot(0, this, [&] {
             QTRY_VERIFY(qobject_cast<QMessageBox *>(QApplication::activeModalWidget()));

@@ -1,0 +1,181 @@
+#include "textfield.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+void commit(QWidget *w, const QString &text, const QString &preedit = QString())
+{
+    QInputMethodEvent event(preedit, {});
+    event.setCommitString(text);
+    QApplication::sendEvent(w, &event);
+}
+
+} // namespace
+
+class TestTextField : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TextField> field;
+
+private slots:
+    void init()
+    {
+        field = std::make_unique<TextField>();
+        field->resize(300, field->sizeHint().height());
+        field->show();
+        QVERIFY(QTest::qWaitForWindowExposed(field.get()));
+        field->activateWindow();
+        field->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(field.get()));
+    }
+    void cleanup() { field.reset(); }
+
+    void typingAndCursorKeys()
+    {
+        QTest::keyClicks(field.get(), QStringLiteral("abcd"));
+        QCOMPARE(field->text(), QStringLiteral("abcd"));
+        QCOMPARE(field->cursorPosition(), 4);
+        QTest::keyClick(field.get(), Qt::Key_Left);
+        QTest::keyClick(field.get(), Qt::Key_Left);
+        QTest::keyClicks(field.get(), QStringLiteral("X"));
+        QCOMPARE(field->text(), QStringLiteral("abXcd"));
+        QTest::keyClick(field.get(), Qt::Key_Backspace);
+        QTest::keyClick(field.get(), Qt::Key_Delete);
+        QCOMPARE(field->text(), QStringLiteral("abd"));
+        QTest::keyClick(field.get(), Qt::Key_Home);
+        QTest::keyClick(field.get(), Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(field.get(), Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(field->selectedText(), QStringLiteral("ab"));
+        QTest::keyClicks(field.get(), QStringLiteral("Z"));
+        QCOMPARE(field->text(), QStringLiteral("Zd"));
+        QTest::keyClick(field.get(), Qt::Key_End);
+        QCOMPARE(field->cursorPosition(), 2);
+    }
+
+    void inputMethod()
+    {
+        commit(field.get(), QString(), QStringLiteral("にほんご"));
+        QCOMPARE(field->text(), QString()); // still composing
+        commit(field.get(), QStringLiteral("日本語"));
+        QCOMPARE(field->text(), QStringLiteral("日本語"));
+        field->setSelection(1, 1);
+        commit(field.get(), QStringLiteral("のテキスト"));
+        QCOMPARE(field->text(), QStringLiteral("日のテキスト語"));
+        QCOMPARE(field->inputMethodQuery(Qt::ImEnabled).toBool(), true);
+        QCOMPARE(field->inputMethodQuery(Qt::ImCursorPosition).toInt(), 6);
+    }
+
+    // An emoji is two UTF-16 units but one character to the cursor.
+    void surrogatePairsStayWhole()
+    {
+        commit(field.get(), QStringLiteral("a😀b"));
+        QTest::keyClick(field.get(), Qt::Key_Left);
+        QTest::keyClick(field.get(), Qt::Key_Left);
+        QCOMPARE(field->cursorPosition(), 1);
+        QTest::keyClick(field.get(), Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(field->selectedText(), QStringLiteral("😀"));
+        QTest::keyClick(field.get(), Qt::Key_End);
+        QTest::keyClick(field.get(), Qt::Key_Left);
+        QTest::keyClick(field.get(), Qt::Key_Backspace);
+        QCOMPARE(field->text(), QStringLiteral("ab"));
+    }
+
+    void undoRedo()
+    {
+        QTest::keyClicks(field.get(), QStringLiteral("hello"));
+        field->selectAll();
+        QTest::keyClick(field.get(), Qt::Key_Delete);
+        QCOMPARE(field->text(), QString());
+        QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("hello"));
+        QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QString()); // the typing was one step
+        QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(field->text(), QStringLiteral("hello"));
+    }
+
+    void clipboardThroughKeys()
+    {
+        commit(field.get(), QStringLiteral("コピーする"));
+        QTest::keyClick(field.get(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("コピーする"));
+        QTest::keyClick(field.get(), Qt::Key_End);
+        QTest::keyClick(field.get(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("コピーするコピーする"));
+        QTest::keyClick(field.get(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field.get(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(field->text(), QString());
+    }
+
+    void returnIsLeftToTheWindow()
+    {
+        QSignalSpy pressed(field.get(), &TextField::returnPressed);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(field.get(), &enter);
+        QCOMPARE(pressed.size(), 1);
+        QVERIFY(!enter.isAccepted());
+        QCOMPARE(field->text(), QString());
+    }
+
+    void lineBreaksAreKept()
+    {
+        field->setText(QStringLiteral("one\ntwo\r\nthree\t4"));
+        QCOMPARE(field->text(), QStringLiteral("one\ntwo\r\nthree\t4"));
+        QCOMPARE(field->cursorPosition(), field->text().size());
+    }
+
+    void readOnlyIgnoresEdits()
+    {
+        field->setText(QStringLiteral("fixed"));
+        field->setReadOnly(true);
+        QTest::keyClicks(field.get(), QStringLiteral("x"));
+        QTest::keyClick(field.get(), Qt::Key_Backspace);
+        commit(field.get(), QStringLiteral("あ"));
+        QCOMPARE(field->text(), QStringLiteral("fixed"));
+    }
+
+    void mouseClickPlacesTheCursor()
+    {
+        QTest::keyClicks(field.get(), QStringLiteral("abcdef"));
+        QTest::mouseClick(field.get(), Qt::LeftButton, {}, QPoint(1, field->height() / 2));
+        QCOMPARE(field->cursorPosition(), 0);
+        QTest::mouseClick(field.get(), Qt::LeftButton, {}, QPoint(field->width() - 2, field->height() / 2));
+        QCOMPARE(field->cursorPosition(), 6);
+    }
+
+    // A 16 MiB text is held whole and edited at either end; the cursor is
+    // always inside the field.
+    void hugeText()
+    {
+        QString huge;
+        huge.reserve(16 << 20);
+        while (huge.size() < (16 << 20))
+            huge += QStringLiteral("0123456789abcdef日本語テキスト\n");
+        field->setText(huge);
+        QCOMPARE(field->text().size(), huge.size());
+        const QRect inside = field->rect();
+        QVERIFY(inside.contains(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()));
+        QTest::keyClicks(field.get(), QStringLiteral("END"));
+        QVERIFY(field->text().endsWith(QStringLiteral("\nEND")));
+        QTest::keyClick(field.get(), Qt::Key_Home);
+        QTest::keyClicks(field.get(), QStringLiteral("START"));
+        QVERIFY(field->text().startsWith(QStringLiteral("START0123")));
+        QVERIFY(inside.contains(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()));
+        QTest::keyClick(field.get(), Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(field->selectedText().size(), huge.size() + 3);
+        QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), huge);
+        field->grab(); // paints
+    }
+};
+
+QTEST_MAIN(TestTextField)
+#include "tst_textfield.moc"

@@ -1,0 +1,676 @@
+#include "textfield.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleHints>
+#include <QStyleOptionFrame>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+namespace {
+
+constexpr int kHorizontalMargin = 2; // as the style's line edits leave
+constexpr qsizetype kContext = 64;   // characters looked at around a position
+
+// One display character for each character of the text, so positions match.
+QChar shown(QChar c)
+{
+    if (c == u'\n')
+        return QChar(0x21B5); // ↵
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        return QChar(u' ');
+    return c;
+}
+
+} // namespace
+
+struct TextField::Visible
+{
+    qsizetype start = 0;
+    QTextLayout layout;
+};
+
+TextField::TextField(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setAttribute(Qt::WA_KeyCompression);
+    setCursor(Qt::IBeamCursor);
+    setBackgroundRole(QPalette::Base);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+TextField::~TextField() = default;
+
+void TextField::setText(const QString &text)
+{
+    m_text = text;
+    m_cursor = m_anchor = m_text.size();
+    m_first = 0;
+    m_undo.clear();
+    m_redo.clear();
+    ensureCursorVisible();
+    update();
+    emit textChanged(m_text);
+}
+
+void TextField::setReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    update();
+}
+
+void TextField::setCursorPosition(qsizetype position)
+{
+    moveCursor(position, false);
+}
+
+QString TextField::selectedText() const
+{
+    return m_text.mid(selectionStart(), std::abs(m_cursor - m_anchor));
+}
+
+void TextField::setSelection(qsizetype start, qsizetype length)
+{
+    start = std::clamp<qsizetype>(start, 0, m_text.size());
+    const qsizetype end = std::clamp<qsizetype>(start + length, 0, m_text.size());
+    m_anchor = start;
+    m_cursor = end;
+    ensureCursorVisible();
+    update();
+}
+
+void TextField::deselect()
+{
+    m_anchor = m_cursor;
+    update();
+}
+
+void TextField::home(bool mark)
+{
+    moveCursor(0, mark);
+}
+
+void TextField::end(bool mark)
+{
+    moveCursor(m_text.size(), mark);
+}
+
+void TextField::selectAll()
+{
+    m_anchor = 0;
+    m_cursor = m_text.size();
+    ensureCursorVisible();
+    update();
+}
+
+void TextField::undo()
+{
+    if (m_undo.isEmpty())
+        return;
+    const Edit e = m_undo.takeLast();
+    m_text.replace(e.position, e.inserted.size(), e.removed);
+    m_cursor = e.cursorBefore;
+    m_anchor = e.anchorBefore;
+    m_redo.append(e);
+    ensureCursorVisible();
+    update();
+    emit textChanged(m_text);
+    emit textEdited(m_text);
+}
+
+void TextField::redo()
+{
+    if (m_redo.isEmpty())
+        return;
+    const Edit e = m_redo.takeLast();
+    m_text.replace(e.position, e.removed.size(), e.inserted);
+    m_cursor = m_anchor = e.position + e.inserted.size();
+    m_undo.append(e);
+    ensureCursorVisible();
+    update();
+    emit textChanged(m_text);
+    emit textEdited(m_text);
+}
+
+void TextField::cut()
+{
+    if (m_readOnly || !hasSelectedText())
+        return;
+    copy();
+    del();
+}
+
+void TextField::copy() const
+{
+    if (hasSelectedText())
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void TextField::paste()
+{
+    if (m_readOnly)
+        return;
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (!pasted.isEmpty() || hasSelectedText())
+        insertTyped(pasted);
+}
+
+void TextField::del()
+{
+    if (m_readOnly)
+        return;
+    if (hasSelectedText())
+        replace(selectionStart(), std::abs(m_cursor - m_anchor), QString(), true);
+    else if (m_cursor < m_text.size())
+        replace(m_cursor, nextPosition(m_cursor) - m_cursor, QString(), true);
+}
+
+// ---- geometry and layout ---------------------------------------------------
+
+QSize TextField::sizeHint() const
+{
+    ensurePolished();
+    const QFontMetrics fm(font());
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    const QSize content(fm.horizontalAdvance(QLatin1Char('x')) * 17 + 2 * kHorizontalMargin,
+                        std::max(fm.height(), 14) + 2);
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &option, content, this);
+}
+
+QSize TextField::minimumSizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(fm.maxWidth() + 8, fm.height() + 4);
+}
+
+QRect TextField::textRect() const
+{
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    return r.adjusted(kHorizontalMargin, 0, -kHorizontalMargin, 0);
+}
+
+// More characters than can possibly be seen: the narrowest glyph is taken
+// as at least a quarter of the average width.
+qsizetype TextField::visibleCapacity() const
+{
+    const QFontMetrics fm(font());
+    const int narrow = std::max(1, fm.averageCharWidth() / 4);
+    return textRect().width() / narrow + 4;
+}
+
+// Never starts in the middle of a surrogate pair.
+qsizetype TextField::alignedStart(qsizetype position) const
+{
+    position = std::clamp<qsizetype>(position, 0, m_text.size());
+    if (position > 0 && position < m_text.size() && m_text.at(position).isLowSurrogate()
+        && m_text.at(position - 1).isHighSurrogate())
+        --position;
+    return position;
+}
+
+std::unique_ptr<TextField::Visible> TextField::layoutFrom(qsizetype start) const
+{
+    auto v = std::make_unique<Visible>();
+    v->start = start;
+    const qsizetype count = std::min(visibleCapacity(), m_text.size() - start);
+    QString display = m_text.mid(start, count);
+    for (QChar &c : display)
+        c = shown(c);
+    QList<QTextLayout::FormatRange> formats;
+    if (!m_preedit.isEmpty() && m_cursor >= start && m_cursor <= start + count) {
+        const qsizetype at = m_cursor - start;
+        display.insert(at, m_preedit);
+        QTextLayout::FormatRange underline;
+        underline.start = int(at);
+        underline.length = int(m_preedit.size());
+        underline.format.setFontUnderline(true);
+        formats.append(underline);
+    }
+    v->layout.setText(display);
+    v->layout.setFont(font());
+    v->layout.setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    v->layout.setTextOption(option);
+    v->layout.setFormats(formats);
+    v->layout.beginLayout();
+    QTextLine line = v->layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(1e9);
+    v->layout.endLayout();
+    return v;
+}
+
+qsizetype TextField::positionAt(int x) const
+{
+    const auto v = layoutFrom(m_first);
+    const QTextLine line = v->layout.lineAt(0);
+    if (!line.isValid())
+        return m_first;
+    const int local = line.xToCursor(x - textRect().left(), QTextLine::CursorBetweenCharacters);
+    return std::clamp<qsizetype>(m_first + local, 0, m_text.size());
+}
+
+// Moves the view so that the cursor can be seen, looking only at the
+// characters near it.
+void TextField::ensureCursorVisible()
+{
+    const int width = std::max(1, textRect().width());
+    const qsizetype capacity = visibleCapacity();
+    m_first = alignedStart(std::min(m_first, m_text.size()));
+    if (m_cursor < m_first) {
+        m_first = alignedStart(m_cursor);
+        return;
+    }
+    if (m_cursor - m_first < capacity) {
+        const auto v = layoutFrom(m_first);
+        const QTextLine line = v->layout.lineAt(0);
+        const qsizetype at = m_cursor - m_first + (m_preedit.isEmpty() ? 0 : m_preeditCursor);
+        if (line.isValid() && line.cursorToX(int(at)) <= width - 1)
+            return;
+    }
+    // Lay out the stretch that ends at the cursor and start where it fits.
+    const qsizetype from = alignedStart(std::max<qsizetype>(0, m_cursor - capacity));
+    const auto v = layoutFrom(from);
+    const QTextLine line = v->layout.lineAt(0);
+    if (!line.isValid())
+        return;
+    const qreal cursorX = line.cursorToX(int(m_cursor - from + (m_preedit.isEmpty() ? 0 : m_preeditCursor)));
+    qsizetype start = m_cursor - from;
+    while (start > 0 && cursorX - line.cursorToX(int(start - 1)) <= width - 1)
+        --start;
+    m_first = alignedStart(from + start);
+}
+
+qsizetype TextField::nextPosition(qsizetype from) const
+{
+    if (from >= m_text.size())
+        return m_text.size();
+    const qsizetype base = from;
+    const QString slice = m_text.mid(base, kContext);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, slice);
+    finder.setPosition(0);
+    const qsizetype next = finder.toNextBoundary();
+    return next < 0 ? std::min(m_text.size(), from + 1) : base + next;
+}
+
+qsizetype TextField::previousPosition(qsizetype from) const
+{
+    if (from <= 0)
+        return 0;
+    const qsizetype base = std::max<qsizetype>(0, from - kContext);
+    const QString slice = m_text.mid(base, from - base);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, slice);
+    finder.setPosition(slice.size());
+    const qsizetype previous = finder.toPreviousBoundary();
+    return previous < 0 ? from - 1 : base + previous;
+}
+
+qsizetype TextField::wordStart(qsizetype from) const
+{
+    const qsizetype base = std::max<qsizetype>(0, from - kContext);
+    const QString slice = m_text.mid(base, std::min<qsizetype>(from - base + kContext, m_text.size() - base));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, slice);
+    finder.setPosition(from - base);
+    if (finder.isAtBoundary() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
+        return from;
+    const qsizetype p = finder.toPreviousBoundary();
+    return p < 0 ? base : base + p;
+}
+
+qsizetype TextField::wordEnd(qsizetype from) const
+{
+    const QString slice = m_text.mid(from, kContext);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, slice);
+    finder.setPosition(0);
+    const qsizetype p = finder.toNextBoundary();
+    return p < 0 ? from + slice.size() : from + p;
+}
+
+// ---- editing ---------------------------------------------------------------
+
+void TextField::moveCursor(qsizetype position, bool mark)
+{
+    m_cursor = std::clamp<qsizetype>(position, 0, m_text.size());
+    if (!mark)
+        m_anchor = m_cursor;
+    ensureCursorVisible();
+    restartBlink();
+    update();
+}
+
+void TextField::replace(qsizetype position, qsizetype length, const QString &with, bool userEdit)
+{
+    Edit e{position, m_text.mid(position, length), with, m_cursor, m_anchor};
+    m_text.replace(position, length, with);
+    m_cursor = m_anchor = position + with.size();
+    // Typing runs merge into one undo step.
+    if (!m_undo.isEmpty() && e.removed.isEmpty() && with.size() == 1 && m_undo.last().removed.isEmpty()
+        && m_undo.last().position + m_undo.last().inserted.size() == position && with != QLatin1String(" ")) {
+        m_undo.last().inserted += with;
+    } else {
+        m_undo.append(e);
+    }
+    m_redo.clear();
+    ensureCursorVisible();
+    restartBlink();
+    update();
+    emit textChanged(m_text);
+    if (userEdit)
+        emit textEdited(m_text);
+}
+
+void TextField::insertTyped(const QString &text)
+{
+    replace(selectionStart(), std::abs(m_cursor - m_anchor), text, true);
+}
+
+// ---- events ----------------------------------------------------------------
+
+bool TextField::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Editing keys belong to the field, not to the menu's shortcuts.
+        auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence::StandardKey owned[] = {
+            QKeySequence::Copy,          QKeySequence::Cut,         QKeySequence::Paste,
+            QKeySequence::Undo,          QKeySequence::Redo,        QKeySequence::SelectAll,
+            QKeySequence::Delete,        QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine,
+            QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine, QKeySequence::MoveToNextWord,
+            QKeySequence::MoveToPreviousWord, QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord,
+        };
+        for (const auto standard : owned) {
+            if (key->matches(standard)) {
+                event->accept();
+                return true;
+            }
+        }
+        const QString text = key->text();
+        if (!text.isEmpty() && text.at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void TextField::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit returnPressed();
+        event->ignore(); // the window's default button may take it
+        return;
+    }
+    if (event->matches(QKeySequence::MoveToNextChar))
+        moveCursor(hasSelectedText() ? std::max(m_cursor, m_anchor) : nextPosition(m_cursor), false);
+    else if (event->matches(QKeySequence::MoveToPreviousChar))
+        moveCursor(hasSelectedText() ? selectionStart() : previousPosition(m_cursor), false);
+    else if (event->matches(QKeySequence::SelectNextChar))
+        moveCursor(nextPosition(m_cursor), true);
+    else if (event->matches(QKeySequence::SelectPreviousChar))
+        moveCursor(previousPosition(m_cursor), true);
+    else if (event->matches(QKeySequence::MoveToNextWord))
+        moveCursor(wordEnd(m_cursor), false);
+    else if (event->matches(QKeySequence::MoveToPreviousWord))
+        moveCursor(wordStart(previousPosition(m_cursor)), false);
+    else if (event->matches(QKeySequence::SelectNextWord))
+        moveCursor(wordEnd(m_cursor), true);
+    else if (event->matches(QKeySequence::SelectPreviousWord))
+        moveCursor(wordStart(previousPosition(m_cursor)), true);
+    else if (event->matches(QKeySequence::MoveToStartOfLine) || event->matches(QKeySequence::MoveToStartOfBlock)
+             || event->matches(QKeySequence::MoveToStartOfDocument))
+        home(false);
+    else if (event->matches(QKeySequence::MoveToEndOfLine) || event->matches(QKeySequence::MoveToEndOfBlock)
+             || event->matches(QKeySequence::MoveToEndOfDocument))
+        end(false);
+    else if (event->matches(QKeySequence::SelectStartOfLine) || event->matches(QKeySequence::SelectStartOfBlock)
+             || event->matches(QKeySequence::SelectStartOfDocument))
+        home(true);
+    else if (event->matches(QKeySequence::SelectEndOfLine) || event->matches(QKeySequence::SelectEndOfBlock)
+             || event->matches(QKeySequence::SelectEndOfDocument))
+        end(true);
+    else if (event->matches(QKeySequence::SelectAll))
+        selectAll();
+    else if (event->matches(QKeySequence::Copy))
+        copy();
+    else if (event->matches(QKeySequence::Cut))
+        cut();
+    else if (event->matches(QKeySequence::Paste))
+        paste();
+    else if (event->matches(QKeySequence::Undo))
+        undo();
+    else if (event->matches(QKeySequence::Redo))
+        redo();
+    else if (event->matches(QKeySequence::Delete))
+        del();
+    else if (event->key() == Qt::Key_Backspace && !m_readOnly) {
+        if (hasSelectedText())
+            del();
+        else if (m_cursor > 0) {
+            // Backspace takes one code point, as line edits do.
+            qsizetype from = m_cursor - 1;
+            if (from > 0 && m_text.at(from).isLowSurrogate() && m_text.at(from - 1).isHighSurrogate())
+                --from;
+            replace(from, m_cursor - from, QString(), true);
+        }
+    } else if (!m_readOnly && !event->text().isEmpty() && event->text().at(0).isPrint()
+               && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        insertTyped(event->text());
+    } else {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TextField::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (m_readOnly) {
+        event->ignore();
+        return;
+    }
+    const QString commit = event->commitString();
+    if (!commit.isEmpty() || event->replacementLength() > 0) {
+        qsizetype start = selectionStart();
+        qsizetype length = std::abs(m_cursor - m_anchor);
+        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+            start = std::clamp<qsizetype>(m_cursor + event->replacementStart(), 0, m_text.size());
+            length = std::clamp<qsizetype>(event->replacementLength(), 0, m_text.size() - start);
+        }
+        replace(start, length, commit, true);
+    }
+    m_preedit = event->preeditString();
+    m_preeditCursor = int(m_preedit.size());
+    for (const QInputMethodEvent::Attribute &a : event->attributes())
+        if (a.type == QInputMethodEvent::Cursor)
+            m_preeditCursor = a.start;
+    ensureCursorVisible();
+    update();
+    event->accept();
+}
+
+QVariant TextField::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return !m_readOnly;
+    case Qt::ImCursorRectangle: {
+        const auto v = layoutFrom(m_first);
+        const QTextLine line = v->layout.lineAt(0);
+        const int x = line.isValid() ? int(line.cursorToX(int(m_cursor - m_first))) : 0;
+        const QRect r = textRect();
+        return QRect(r.left() + x, r.top(), 1, r.height());
+    }
+    case Qt::ImFont:
+        return font();
+    case Qt::ImSurroundingText: {
+        const qsizetype from = std::max<qsizetype>(0, m_cursor - kContext);
+        return m_text.mid(from, std::min<qsizetype>(2 * kContext, m_text.size() - from));
+    }
+    case Qt::ImCursorPosition:
+        return int(m_cursor - std::max<qsizetype>(0, m_cursor - kContext));
+    case Qt::ImAnchorPosition:
+        return int(std::clamp<qsizetype>(m_anchor - std::max<qsizetype>(0, m_cursor - kContext), 0, 2 * kContext));
+    case Qt::ImCurrentSelection:
+        return selectedText().left(4096);
+    case Qt::ImHints:
+        return int(Qt::ImhNone);
+    default:
+        return QWidget::inputMethodQuery(query);
+    }
+}
+
+void TextField::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_selecting = true;
+    moveCursor(positionAt(event->position().toPoint().x()), event->modifiers() & Qt::ShiftModifier);
+}
+
+void TextField::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
+        return;
+    const int x = event->position().toPoint().x();
+    const QRect r = textRect();
+    if (x < r.left())
+        moveCursor(previousPosition(m_first), true);
+    else if (x > r.right())
+        moveCursor(nextPosition(positionAt(r.right())), true);
+    else
+        moveCursor(positionAt(x), true);
+}
+
+void TextField::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const qsizetype at = positionAt(event->position().toPoint().x());
+    m_anchor = wordStart(at);
+    m_cursor = wordEnd(m_anchor);
+    ensureCursorVisible();
+    update();
+}
+
+void TextField::focusInEvent(QFocusEvent *event)
+{
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        selectAll();
+    restartBlink();
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void TextField::focusOutEvent(QFocusEvent *event)
+{
+    m_blink.stop();
+    m_cursorShown = false;
+    m_selecting = false;
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void TextField::resizeEvent(QResizeEvent *event)
+{
+    ensureCursorVisible();
+    QWidget::resizeEvent(event);
+}
+
+void TextField::restartBlink()
+{
+    m_cursorShown = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        m_blink.start(flash / 2, this);
+    else
+        m_blink.stop();
+}
+
+void TextField::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_blink.timerId()) {
+        m_cursorShown = !m_cursorShown;
+        update();
+        return;
+    }
+    QWidget::timerEvent(event);
+}
+
+void TextField::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("元に戻す"), this, &TextField::undo)->setEnabled(!m_readOnly && isUndoAvailable());
+    menu.addAction(QStringLiteral("やり直す"), this, &TextField::redo)->setEnabled(!m_readOnly && isRedoAvailable());
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("カット"), this, &TextField::cut)->setEnabled(!m_readOnly && hasSelectedText());
+    menu.addAction(QStringLiteral("コピー"), this, &TextField::copy)->setEnabled(hasSelectedText());
+    menu.addAction(QStringLiteral("貼り付け"), this, &TextField::paste)
+        ->setEnabled(!m_readOnly && !QGuiApplication::clipboard()->text().isEmpty());
+    menu.addAction(QStringLiteral("削除"), this, &TextField::del)->setEnabled(!m_readOnly && hasSelectedText());
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("すべてを選択"), this, &TextField::selectAll)->setEnabled(!m_text.isEmpty());
+    menu.exec(event->globalPos());
+}
+
+void TextField::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    panel.initFrom(this);
+    panel.rect = rect();
+    panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
+    panel.midLineWidth = 0;
+    panel.state |= QStyle::State_Sunken;
+    if (m_readOnly)
+        panel.state |= QStyle::State_ReadOnly;
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+
+    const QRect r = textRect();
+    painter.setClipRect(r);
+    const auto v = layoutFrom(m_first);
+    const QTextLine line = v->layout.lineAt(0);
+    if (!line.isValid())
+        return;
+    const QPointF origin(r.left(), r.top() + (r.height() - line.height()) / 2.0);
+
+    QList<QTextLayout::FormatRange> selections;
+    if (hasSelectedText()) {
+        const qsizetype shownEnd = v->start + v->layout.text().size();
+        const qsizetype from = std::max(selectionStart(), v->start);
+        const qsizetype to = std::min(std::max(m_cursor, m_anchor), shownEnd);
+        if (from < to) {
+            QTextLayout::FormatRange selection;
+            selection.start = int(from - v->start);
+            selection.length = int(to - from);
+            const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+            selection.format.setBackground(palette().brush(group, QPalette::Highlight));
+            selection.format.setForeground(palette().brush(group, QPalette::HighlightedText));
+            selections.append(selection);
+        }
+    }
+    painter.setPen(palette().color(QPalette::Text));
+    v->layout.draw(&painter, origin, selections);
+    if (hasFocus() && m_cursorShown && !m_readOnly) {
+        const int at = int(m_cursor - m_first) + (m_preedit.isEmpty() ? 0 : m_preeditCursor);
+        v->layout.drawCursor(&painter, origin, at, 1);
+    }
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QBasicTimer>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <algorithm>
+#include <memory>
+
+class QTextLayout;
+
+// A single-line text field that stays quick with texts of any length.
+//
+// Only the characters that can be seen are laid out: the field scrolls by
+// characters, not by pixels, so typing, moving the cursor and painting cost
+// the same in a 16 MiB text as in a short one. It edits like a line edit:
+// cursor and selection keys, mouse, input methods (Japanese included),
+// clipboard, undo and redo. Line breaks in the text are kept and shown as
+// "↵"; tabs and other control characters show as blanks.
+class TextField : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged USER true)
+    Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
+public:
+    explicit TextField(QWidget *parent = nullptr);
+    ~TextField() override;
+
+    QString text() const { return m_text; }
+    // Replaces the whole text, puts the cursor at its end and forgets the
+    // undo history.
+    void setText(const QString &text);
+    void clear() { setText(QString()); }
+
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+
+    qsizetype cursorPosition() const { return m_cursor; }
+    void setCursorPosition(qsizetype position);
+    bool hasSelectedText() const { return m_cursor != m_anchor; }
+    QString selectedText() const;
+    qsizetype selectionStart() const { return std::min(m_cursor, m_anchor); }
+    void setSelection(qsizetype start, qsizetype length);
+    void deselect();
+    void home(bool mark);
+    void end(bool mark);
+
+    bool isUndoAvailable() const { return !m_undo.isEmpty(); }
+    bool isRedoAvailable() const { return !m_redo.isEmpty(); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+public slots:
+    void selectAll();
+    void undo();
+    void redo();
+    void cut();
+    void copy() const;
+    void paste();
+    // Deletes the selection, or the character after the cursor.
+    void del();
+
+signals:
+    void textChanged(const QString &text);
+    void textEdited(const QString &text);
+    void returnPressed();
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    struct Edit
+    {
+        qsizetype position;
+        QString removed;
+        QString inserted;
+        qsizetype cursorBefore;
+        qsizetype anchorBefore;
+    };
+    // The characters from `start` on that fit the field, laid out.
+    struct Visible;
+
+    QRect textRect() const;
+    qsizetype visibleCapacity() const;
+    std::unique_ptr<Visible> layoutFrom(qsizetype start) const;
+    qsizetype positionAt(int x) const;
+    qsizetype nextPosition(qsizetype from) const;
+    qsizetype previousPosition(qsizetype from) const;
+    qsizetype wordStart(qsizetype from) const;
+    qsizetype wordEnd(qsizetype from) const;
+    void moveCursor(qsizetype position, bool mark);
+    void replace(qsizetype position, qsizetype length, const QString &with, bool userEdit);
+    void insertTyped(const QString &text);
+    void ensureCursorVisible();
+    void restartBlink();
+    qsizetype alignedStart(qsizetype position) const;
+
+    QString m_text;
+    qsizetype m_cursor = 0;
+    qsizetype m_anchor = 0;
+    qsizetype m_first = 0; // first character shown
+    QString m_preedit;
+    int m_preeditCursor = 0;
+    bool m_readOnly = false;
+    bool m_cursorShown = false;
+    bool m_selecting = false;
+    QBasicTimer m_blink;
+    QList<Edit> m_undo;
+    QList<Edit> m_redo;
+};
