@@ -9,11 +9,14 @@
 #include "regex/regex.h"
 #include "unixtime/unixtime.h"
 #include "startup.h"
+#include "textarea.h"
+#include "textfield.h"
 #include "window1.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,6 +28,7 @@
 #include <QThread>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -198,15 +202,15 @@ struct Page
 
 void setText(QWidget *w, const QString &text)
 {
-    if (auto *field = qobject_cast<QLineEdit *>(w))
+    if (auto *field = qobject_cast<TextField *>(w))
         field->setText(text);
     else
-        qobject_cast<QPlainTextEdit *>(w)->setPlainText(text);
+        qobject_cast<TextArea *>(w)->setText(text);
 }
 
 QString textOf(QWidget *w)
 {
-    if (auto *field = qobject_cast<QLineEdit *>(w))
+    if (auto *field = qobject_cast<TextField *>(w))
         return field->text();
     return qobject_cast<QPlainTextEdit *>(w)->toPlainText();
 }
@@ -258,7 +262,7 @@ void registerPresses()
             const QString name = QStringLiteral("Press/%1/%2/").arg(button, QString::fromLatin1(page.output));
             auto prepare = [page, input] {
                 Window1 &w = window();
-                w.findChild<QLineEdit *>(QStringLiteral("TextField2"))
+                w.findChild<TextField *>(QStringLiteral("TextField2"))
                     ->setText(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}"));
                 setText(w.findChild<QWidget *>(QString::fromLatin1(page.input)), *input);
                 setText(w.findChild<QWidget *>(QString::fromLatin1(page.output)), QString());
@@ -274,7 +278,7 @@ void registerPresses()
                     b->click();
                     settle(out);
                 }
-            })->Iterations(size > MiB ? 3 : 10);
+            })->Iterations(size > MiB ? 2 : 10);
             add(name + QStringLiteral("bare/") + n, [page, prepare](benchmark::State &state) {
                 QWidget *out = window().findChild<QWidget *>(QString::fromLatin1(page.output));
                 auto *b = window().findChild<QPushButton *>(QString::fromLatin1(page.button));
@@ -285,13 +289,54 @@ void registerPresses()
                     state.PauseTiming();
                     prepare();
                     state.ResumeTiming();
-                    setText(out, result);
+                    // The toolkit alone, with the control as the press left it.
+                    if (auto *field = qobject_cast<TextField *>(out))
+                        field->setText(result);
+                    else
+                        qobject_cast<QPlainTextEdit *>(out)->setPlainText(result);
                     settle(out);
                 }
-            })->Iterations(size > MiB ? 3 : 10);
+            })->Iterations(size > MiB ? 2 : 10);
             pairs().push_back({name + n, name + QStringLiteral("press/") + n, name + QStringLiteral("bare/") + n,
                                QStringLiteral("1.5")});
         }
+    }
+}
+
+// A keystroke at the end of a long single-line text, painted: our field
+// beside the toolkit's line edit.
+void registerKeystrokes()
+{
+    for (const qsizetype size : {1 * MiB, 16 * MiB}) {
+        const QString n = sizeName(size);
+        auto text = std::make_shared<QString>(pastedJson(size));
+        add(QStringLiteral("Keystroke/TextField/") + n, [text](benchmark::State &state) {
+            TextField field;
+            field.resize(600, 24);
+            field.show();
+            field.setText(*text);
+            field.setFocus();
+            for (auto _ : state) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                QCoreApplication::sendEvent(&field, &key);
+                field.repaint();
+            }
+        })->Iterations(20);
+        if (size > MiB)
+            continue; // the toolkit's line edit takes seconds a key there
+        add(QStringLiteral("Keystroke/QLineEdit/") + n, [text](benchmark::State &state) {
+            QLineEdit field;
+            field.setMaxLength(std::numeric_limits<int>::max());
+            field.resize(600, 24);
+            field.show();
+            field.setText(*text);
+            field.setFocus();
+            for (auto _ : state) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                QCoreApplication::sendEvent(&field, &key);
+                field.repaint();
+            }
+        })->Iterations(3);
     }
 }
 
@@ -359,6 +404,8 @@ void registerStartup()
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    using ConsoleReporter::ConsoleReporter;
+
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
@@ -413,9 +460,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     registerTools();
     registerPresses();
+    registerKeystrokes();
     registerStartup();
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RatioReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -6,6 +6,7 @@
 #include "qrcode/qrcode.h"
 #include "regex/regex.h"
 #include "tabpanel.h"
+#include "textarea.h"
 #include "textfield.h"
 #include "toolerror.h"
 #include "unixtime/unixtime.h"
@@ -57,9 +58,9 @@ TextField *makeTextField()
     return new TextField; // any length, and quick with it
 }
 
-QPlainTextEdit *makeTextArea()
+TextArea *makeTextArea()
 {
-    auto *area = new QPlainTextEdit;
+    auto *area = new TextArea;
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -300,7 +301,7 @@ QString Window1::EncodeBase32(const QByteArray &data)
 
 void Window1::PushButton1_Action(QPushButton *)
 {
-    TextArea1->setPlainText(Base64EncodeText(TextField1->text(), charsetChoice()));
+    TextArea1->setText(Base64EncodeText(TextField1->text(), charsetChoice()));
 }
 
 void Window1::PushButton2_Action(QPushButton *)
@@ -311,12 +312,12 @@ void Window1::PushButton2_Action(QPushButton *)
 void Window1::PushButton3_Action(QPushButton *)
 {
     const std::optional<QString> match = FindFirstMatch(TextField2->text(), TextArea2->toPlainText());
-    TextArea3->setPlainText(match.value_or(QStringLiteral("NOT MATCH")));
+    TextArea3->setText(match.value_or(QStringLiteral("NOT MATCH")));
 }
 
 void Window1::PushButton4_Action(QPushButton *)
 {
-    TextArea4->setPlainText(generatePassword());
+    TextArea4->setText(generatePassword());
     TextArea4->repaint();
 }
 
@@ -339,13 +340,13 @@ void Window1::PushButton6_Action(QPushButton *)
     // Clipboard managers that honour this hint keep no history of it.
     data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
     QGuiApplication::clipboard()->setMimeData(data);
-    TextArea4->setPlainText(password);
+    TextArea4->setText(password);
     TextArea4->repaint();
 }
 
 void Window1::PushButton7_Action(QPushButton *)
 {
-    TextArea1->setPlainText(UriEncodeText(TextField1->text(), charsetChoice()));
+    TextArea1->setText(UriEncodeText(TextField1->text(), charsetChoice()));
 }
 
 void Window1::PushButton8_Action(QPushButton *)

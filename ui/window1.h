@@ -11,11 +11,11 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QMenuBar;
-class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class Canvas;
 class TabPanel;
+class TextArea;
 class TextField;
 
 // The program's one window: six tool pages on a tab panel, 800 by 600.
@@ -73,7 +73,7 @@ private:
     TabPanel *TabPanel1 = nullptr;
     QLabel *Label1 = nullptr;
     TextField *TextField1 = nullptr;
-    QPlainTextEdit *TextArea1 = nullptr;
+    TextArea *TextArea1 = nullptr;
     QLabel *Label2 = nullptr;
     QComboBox *PopupMenu1 = nullptr;
     QPushButton *PushButton1 = nullptr;
@@ -82,9 +82,9 @@ private:
     QLabel *Label3 = nullptr;
     QLabel *Label4 = nullptr;
     TextField *TextField2 = nullptr;
-    QPlainTextEdit *TextArea2 = nullptr;
+    TextArea *TextArea2 = nullptr;
     QLabel *Label5 = nullptr;
-    QPlainTextEdit *TextArea3 = nullptr;
+    TextArea *TextArea3 = nullptr;
     QLabel *StaticText1 = nullptr;
     QCheckBox *CheckBoxUPPER = nullptr;
     QCheckBox *CheckBoxLOWER = nullptr;
@@ -93,7 +93,7 @@ private:
     QPushButton *PushButton4 = nullptr;
     QCheckBox *CheckBoxKIGOU = nullptr;
     QSlider *Slider1 = nullptr;
-    QPlainTextEdit *TextArea4 = nullptr;
+    TextArea *TextArea4 = nullptr;
     QLabel *Label6 = nullptr;
     TextField *TextField3 = nullptr;
     TextField *TextField4 = nullptr;

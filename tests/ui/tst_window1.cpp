@@ -511,6 +511,24 @@ private slots:
         QCOMPARE(get<TextField>("TextField1")->text(), text);
     }
 
+    // A percent-encoded text is one long run with no place to break a line
+    // at a word: it wraps at any character, and is shown whole.
+    void longRunsWrapAnywhere()
+    {
+        auto *area = get<QPlainTextEdit>("TextArea1");
+        get<TextField>("TextField1")->setText(QString(100000, QChar(0x3042)));
+        press("PushButton7");
+        QCOMPARE(area->toPlainText().size(), 900000);
+        QCOMPARE(area->wordWrapMode(), QTextOption::WrapAnywhere);
+        get<TextField>("TextField1")->setText(QStringLiteral("short words wrap at word boundaries"));
+        press("PushButton1");
+        QCOMPARE(area->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QGuiApplication::clipboard()->setText(QString(5000, u'x'));
+        area->setFocus();
+        area->paste();
+        QCOMPARE(area->wordWrapMode(), QTextOption::WrapAnywhere);
+    }
+
     // The BASE32 page follows the character set chosen on the BASE64/URI page.
     void base32FollowsThePopup()
     {
