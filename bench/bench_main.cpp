@@ -289,16 +289,32 @@ void registerPresses()
                     state.PauseTiming();
                     prepare();
                     state.ResumeTiming();
-                    // The toolkit alone, with the control as the press left it.
-                    if (auto *field = qobject_cast<TextField *>(out))
-                        field->setText(result);
-                    else
-                        qobject_cast<QPlainTextEdit *>(out)->setPlainText(result);
+                    setText(out, result);
+                    settle(out);
+                }
+            })->Iterations(size > MiB ? 2 : 10);
+            // The toolkit alone reading the input as well: what any press must
+            // pay before its tool runs.
+            add(name + QStringLiteral("bareio/") + n, [page, prepare](benchmark::State &state) {
+                QWidget *in = window().findChild<QWidget *>(QString::fromLatin1(page.input));
+                QWidget *out = window().findChild<QWidget *>(QString::fromLatin1(page.output));
+                auto *b = window().findChild<QPushButton *>(QString::fromLatin1(page.button));
+                prepare();
+                b->click();
+                const QString result = textOf(out);
+                for (auto _ : state) {
+                    state.PauseTiming();
+                    prepare();
+                    state.ResumeTiming();
+                    benchmark::DoNotOptimize(textOf(in));
+                    setText(out, result);
                     settle(out);
                 }
             })->Iterations(size > MiB ? 2 : 10);
             pairs().push_back({name + n, name + QStringLiteral("press/") + n, name + QStringLiteral("bare/") + n,
                                QStringLiteral("1.5")});
+            pairs().push_back({name + n + QStringLiteral(" (incl. reading)"), name + QStringLiteral("press/") + n,
+                               name + QStringLiteral("bareio/") + n, QStringLiteral("1.5")});
         }
     }
 }

@@ -9,7 +9,13 @@ TextArea::TextArea(QWidget *parent)
 
 void TextArea::setText(const QString &text)
 {
-    chooseWrapFor(text);
+    const QTextOption::WrapMode mode = wrapModeFor(text);
+    if (mode != wordWrapMode()) {
+        // Empty first: a new wrap mode lays out what the area holds again,
+        // and the old text may be the long run that word wrapping chokes on.
+        clear();
+        setWordWrapMode(mode);
+    }
     setPlainText(text);
 }
 
@@ -18,13 +24,13 @@ void TextArea::insertFromMimeData(const QMimeData *source)
     if (source && source->hasText()) {
         // The new run may join text on either side of the cursor.
         const QString text = source->text();
-        if (text.size() > kLongestWordWrappedRun / 2)
-            chooseWrapFor(text);
+        if (text.size() > kLongestWordWrappedRun / 2 && wrapModeFor(text) == QTextOption::WrapAnywhere)
+            setWordWrapMode(QTextOption::WrapAnywhere);
     }
     QPlainTextEdit::insertFromMimeData(source);
 }
 
-void TextArea::chooseWrapFor(QStringView text)
+QTextOption::WrapMode TextArea::wrapModeFor(QStringView text)
 {
     qsizetype run = 0;
     qsizetype longest = 0;
@@ -32,6 +38,5 @@ void TextArea::chooseWrapFor(QStringView text)
         run = c.isSpace() ? 0 : run + 1;
         longest = std::max(longest, run);
     }
-    const bool anywhere = longest > kLongestWordWrappedRun;
-    setWordWrapMode(anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return longest > kLongestWordWrappedRun ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
 }

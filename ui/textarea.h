@@ -24,5 +24,5 @@ protected:
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
-    void chooseWrapFor(QStringView text);
+    static QTextOption::WrapMode wrapModeFor(QStringView text);
 };

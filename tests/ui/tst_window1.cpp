@@ -520,9 +520,12 @@ private slots:
         press("PushButton7");
         QCOMPARE(area->toPlainText().size(), 900000);
         QCOMPARE(area->wordWrapMode(), QTextOption::WrapAnywhere);
+        // Going back to word wrapping never lays the long run out again by
+        // words (that would take minutes): the area is emptied first.
         get<TextField>("TextField1")->setText(QStringLiteral("short words wrap at word boundaries"));
         press("PushButton1");
         QCOMPARE(area->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QCOMPARE(area->toPlainText(), QStringLiteral("c2hvcnQgd29yZHMgd3JhcCBhdCB3b3JkIGJvdW5kYXJpZXM="));
         QGuiApplication::clipboard()->setText(QString(5000, u'x'));
         area->setFocus();
         area->paste();
