@@ -369,11 +369,13 @@ qint64 residentKiB(qint64 pid)
     return -1;
 }
 
-bool windowVisible(const QString &title)
+// Whether the process has put up a visible window with that title.
+bool windowVisible(qint64 pid, const QString &title)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--name"), title});
+                                        QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                                        title});
     p.waitForFinished();
     return !p.readAllStandardOutput().trimmed().isEmpty();
 }
@@ -393,7 +395,7 @@ void startup(benchmark::State &state, const QString &program, const QString &tit
         QElapsedTimer timer;
         timer.start();
         p.start(program, {});
-        while (!windowVisible(title))
+        while (!windowVisible(p.processId(), title))
             QThread::msleep(1);
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         QThread::msleep(1000); // idle

@@ -213,6 +213,18 @@ private slots:
         QCOMPARE(Base64DecodeText(Base64EncodeText(QStringLiteral("¥100"), SJIS), SJIS), QStringLiteral("\\100"));
     }
 
+    // Other characters become their UTF-8 bytes, exactly as the text's own
+    // conversion writes them (lone surrogates included).
+    void percentDecodingKeepsOtherCharacters()
+    {
+        QString text = QStringLiteral("aé€😀%41");
+        text += QChar(0xD800);
+        text += QStringLiteral("z");
+        QByteArray expected = text.toUtf8();
+        expected.replace("%41", "A");
+        QCOMPARE(DecodeURLComponent(text).toHex(), expected.toHex());
+    }
+
     void percentDecodingBase64TextGivesItBack()
     {
         QCOMPARE(UriDecodeText(QStringLiteral("44GC"), UTF8), QStringLiteral("44GC"));

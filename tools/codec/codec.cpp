@@ -233,43 +233,93 @@ QByteArray DecodeBase64(const QString &data)
 
 QString EncodeURLComponent(const QByteArray &data)
 {
+    // Each byte's form as up to three UTF-16 units in one 64-bit store, and
+    // how many of them count.
+    struct Escapes
+    {
+        std::array<quint64, 256> units{};
+        std::array<unsigned char, 256> length{};
+        constexpr Escapes()
+        {
+            for (unsigned b = 0; b < 256; ++b) {
+                char16_t c[4] = {char16_t(b), 0, 0, 0};
+                length[b] = 1;
+                if (!isUnreserved(static_cast<unsigned char>(b))) {
+                    c[0] = u'%';
+                    c[1] = char16_t(kHex[b >> 4]);
+                    c[2] = char16_t(kHex[b & 15]);
+                    length[b] = 3;
+                }
+                quint64 v = 0;
+                for (int k = 3; k >= 0; --k)
+                    v = v << 16 | c[k];
+                units[b] = v;
+            }
+        }
+    };
+    static constexpr Escapes kEscapes;
+
     qsizetype length = 0;
     for (const char c : data)
-        length += isUnreserved(static_cast<unsigned char>(c)) ? 1 : 3;
-    QString out(length, Qt::Uninitialized);
+        length += kEscapes.length[static_cast<unsigned char>(c)];
+    // One spare unit of room: every byte writes four units and keeps its own.
+    QString out(length + 4, Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     for (const char ch : data) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (isUnreserved(c)) {
-            *o++ = c;
+        const auto b = static_cast<unsigned char>(ch);
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            memcpy(o, &kEscapes.units[b], 8);
         } else {
-            *o++ = u'%';
-            *o++ = char16_t(kHex[c >> 4]);
-            *o++ = char16_t(kHex[c & 15]);
+            const quint64 v = kEscapes.units[b];
+            for (int k = 0; k < 4; ++k)
+                o[k] = char16_t(v >> (16 * k));
         }
+        o += kEscapes.length[b];
     }
+    out.truncate(length);
     return out;
 }
 
 QByteArray DecodeURLComponent(const QString &data)
 {
-    QByteArray out = data.toUtf8(); // decoded in place: never longer than this
-    char *o = out.data();
-    const char *p = out.constData();
-    const qsizetype n = out.size();
+    // Read straight from UTF-16: escapes become their byte, every other
+    // character its UTF-8 bytes. Never more than three bytes a unit.
+    QByteArray out(data.size() * 3, Qt::Uninitialized);
+    auto *o = reinterpret_cast<unsigned char *>(out.data());
+    const char16_t *p = reinterpret_cast<const char16_t *>(data.constData());
+    const qsizetype n = data.size();
     for (qsizetype i = 0; i < n; ++i) {
-        if (p[i] == '%' && i + 2 < n) {
-            const int hi = hexValue(char16_t(static_cast<unsigned char>(p[i + 1])));
-            const int lo = hexValue(char16_t(static_cast<unsigned char>(p[i + 2])));
-            if (hi >= 0 && lo >= 0) {
-                *o++ = char(hi << 4 | lo);
-                i += 2;
-                continue;
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            if (c == u'%' && i + 2 < n) {
+                const int hi = hexValue(p[i + 1]);
+                const int lo = hexValue(p[i + 2]);
+                if (hi >= 0 && lo >= 0) {
+                    *o++ = static_cast<unsigned char>(hi << 4 | lo);
+                    i += 2;
+                    continue;
+                }
             }
+            *o++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, p[++i]);
+            *o++ = static_cast<unsigned char>(0xF0 | (u >> 18));
+            *o++ = static_cast<unsigned char>(0x80 | ((u >> 12) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            *o++ = '?'; // a lone surrogate has no UTF-8 form; QString::toUtf8 writes "?" too
+        } else {
+            const char32_t u = c;
+            *o++ = static_cast<unsigned char>(0xE0 | (u >> 12));
+            *o++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
         }
-        *o++ = p[i];
     }
-    out.truncate(o - out.constData());
+    out.truncate(reinterpret_cast<char *>(o) - out.constData());
     return out;
 }
 
