@@ -72,33 +72,34 @@ void MenuBar1::Untitled1()
     }
 }
 
+namespace {
+
+// The edit actions of a single-line field; TextField and QLineEdit share them.
+template <typename Field>
+void applyToField(Field *field, EditAction action)
+{
+    switch (action) {
+    case EditAction::Undo: field->undo(); break;
+    case EditAction::Cut: field->cut(); break;
+    case EditAction::Copy: field->copy(); break;
+    case EditAction::Paste: field->paste(); break;
+    case EditAction::Clear:
+        if (field->hasSelectedText())
+            field->del();
+        break;
+    case EditAction::SelectAll: field->selectAll(); break;
+    }
+}
+
+} // namespace
+
 void ApplyEditAction(EditAction action)
 {
     QWidget *focus = QApplication::focusWidget();
     if (auto *field = qobject_cast<TextField *>(focus)) {
-        switch (action) {
-        case EditAction::Undo: field->undo(); break;
-        case EditAction::Cut: field->cut(); break;
-        case EditAction::Copy: field->copy(); break;
-        case EditAction::Paste: field->paste(); break;
-        case EditAction::Clear:
-            if (field->hasSelectedText())
-                field->del();
-            break;
-        case EditAction::SelectAll: field->selectAll(); break;
-        }
-    } else if (auto *field = qobject_cast<QLineEdit *>(focus)) {
-        switch (action) {
-        case EditAction::Undo: field->undo(); break;
-        case EditAction::Cut: field->cut(); break;
-        case EditAction::Copy: field->copy(); break;
-        case EditAction::Paste: field->paste(); break;
-        case EditAction::Clear:
-            if (field->hasSelectedText())
-                field->del();
-            break;
-        case EditAction::SelectAll: field->selectAll(); break;
-        }
+        applyToField(field, action);
+    } else if (auto *line = qobject_cast<QLineEdit *>(focus)) {
+        applyToField(line, action);
     } else if (auto *area = qobject_cast<QPlainTextEdit *>(focus)) {
         switch (action) {
         case EditAction::Undo: area->undo(); break;

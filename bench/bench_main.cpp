@@ -279,38 +279,29 @@ void registerPresses()
                     settle(out);
                 }
             })->Iterations(size > MiB ? 2 : 10);
-            add(name + QStringLiteral("bare/") + n, [page, prepare](benchmark::State &state) {
-                QWidget *out = window().findChild<QWidget *>(QString::fromLatin1(page.output));
-                auto *b = window().findChild<QPushButton *>(QString::fromLatin1(page.button));
-                prepare();
-                b->click();
-                const QString result = textOf(out);
-                for (auto _ : state) {
-                    state.PauseTiming();
+            // The toolkit alone showing the same result; with readInput, also
+            // reading the input, which any press must pay before its tool runs.
+            auto bare = [page, prepare](bool readInput) {
+                return [page, prepare, readInput](benchmark::State &state) {
+                    QWidget *in = window().findChild<QWidget *>(QString::fromLatin1(page.input));
+                    QWidget *out = window().findChild<QWidget *>(QString::fromLatin1(page.output));
+                    auto *b = window().findChild<QPushButton *>(QString::fromLatin1(page.button));
                     prepare();
-                    state.ResumeTiming();
-                    setText(out, result);
-                    settle(out);
-                }
-            })->Iterations(size > MiB ? 2 : 10);
-            // The toolkit alone reading the input as well: what any press must
-            // pay before its tool runs.
-            add(name + QStringLiteral("bareio/") + n, [page, prepare](benchmark::State &state) {
-                QWidget *in = window().findChild<QWidget *>(QString::fromLatin1(page.input));
-                QWidget *out = window().findChild<QWidget *>(QString::fromLatin1(page.output));
-                auto *b = window().findChild<QPushButton *>(QString::fromLatin1(page.button));
-                prepare();
-                b->click();
-                const QString result = textOf(out);
-                for (auto _ : state) {
-                    state.PauseTiming();
-                    prepare();
-                    state.ResumeTiming();
-                    benchmark::DoNotOptimize(textOf(in));
-                    setText(out, result);
-                    settle(out);
-                }
-            })->Iterations(size > MiB ? 2 : 10);
+                    b->click();
+                    const QString result = textOf(out);
+                    for (auto _ : state) {
+                        state.PauseTiming();
+                        prepare();
+                        state.ResumeTiming();
+                        if (readInput)
+                            benchmark::DoNotOptimize(textOf(in));
+                        setText(out, result);
+                        settle(out);
+                    }
+                };
+            };
+            add(name + QStringLiteral("bare/") + n, bare(false))->Iterations(size > MiB ? 2 : 10);
+            add(name + QStringLiteral("bareio/") + n, bare(true))->Iterations(size > MiB ? 2 : 10);
             pairs().push_back({name + n, name + QStringLiteral("press/") + n, name + QStringLiteral("bare/") + n,
                                QStringLiteral("1.5")});
             pairs().push_back({name + n + QStringLiteral(" (incl. reading)"), name + QStringLiteral("press/") + n,

@@ -1,6 +1,7 @@
 #include "base32.h"
 
-#include <QSysInfo>
+#include "pairtable.h"
+
 #include <array>
 #include <cstring>
 
@@ -10,20 +11,7 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
-// Two characters for each 10-bit value, as one 32-bit store of UTF-16.
-struct PairTable
-{
-    std::array<quint32, 1024> pairs{};
-    constexpr PairTable()
-    {
-        for (unsigned v = 0; v < 1024; ++v) {
-            const quint32 first = char16_t(kAlphabet[v >> 5]);
-            const quint32 second = char16_t(kAlphabet[v & 31]);
-            pairs[v] = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? (second << 16 | first) : (first << 16 | second);
-        }
-    }
-};
-constexpr PairTable kPairs;
+constexpr auto kPairs = MakePairTable<5>(kAlphabet);
 
 } // namespace
 
@@ -40,7 +28,7 @@ QString EncodeBase32(const QByteArray &data)
         const quint64 v = quint64(in[i]) << 32 | quint64(in[i + 1]) << 24 | quint64(in[i + 2]) << 16
             | quint64(in[i + 3]) << 8 | in[i + 4];
         for (int k = 0; k < 4; ++k)
-            memcpy(o + 2 * k, &kPairs.pairs[(v >> (30 - 10 * k)) & 0x3FF], 4);
+            memcpy(o + 2 * k, &kPairs[(v >> (30 - 10 * k)) & 0x3FF], 4);
         o += 8;
     }
     // The rest: walk the bit stream five bits at a time; b is how many bits

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include <QStringEncoder>
-#include <QSysInfo>
+#include "pairtable.h"
 
 namespace benri {
 namespace {
@@ -28,21 +28,7 @@ constexpr std::array<signed char, 128> makeBase64Values()
 }
 constexpr auto kBase64Values = makeBase64Values();
 
-// Two Base64 characters for each 12-bit value, as one 32-bit store of
-// UTF-16: the first character in the low half on little-endian machines.
-struct PairTable
-{
-    std::array<quint32, 4096> pairs{};
-    constexpr PairTable()
-    {
-        for (unsigned v = 0; v < 4096; ++v) {
-            const quint32 first = char16_t(kAlphabet[v >> 6]);
-            const quint32 second = char16_t(kAlphabet[v & 63]);
-            pairs[v] = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? (second << 16 | first) : (first << 16 | second);
-        }
-    }
-};
-constexpr PairTable kPairs;
+constexpr auto kPairs = MakePairTable<6>(kAlphabet);
 
 constexpr int hexValue(char16_t c)
 {
@@ -133,7 +119,7 @@ private:
     static char16_t *quad(char16_t *o, const unsigned char *b)
     {
         const unsigned v = unsigned(b[0]) << 16 | unsigned(b[1]) << 8 | b[2];
-        const quint32 halves[2] = {kPairs.pairs[v >> 12], kPairs.pairs[v & 0xFFF]};
+        const quint32 halves[2] = {kPairs[v >> 12], kPairs[v & 0xFFF]};
         memcpy(o, halves, sizeof halves);
         return o + 4;
     }
