@@ -78,6 +78,16 @@ private slots:
         }
     }
 
+    // A lone surrogate (invalid UTF-16) in the subject never matches and
+    // does not stop the search.
+    void invalidUtf16Subject()
+    {
+        const QString subject = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("bc");
+        QCOMPARE(FindFirstMatch(QStringLiteral("b."), subject), QStringLiteral("bc"));
+        QCOMPARE(FindFirstMatch(QStringLiteral("a.b"), subject), std::nullopt);
+        QCOMPARE(FindFirstMatch(QStringLiteral("^."), QString(QChar(0xDC00))), std::nullopt);
+    }
+
     // Long subjects with a match near the end still match.
     void longSubject()
     {
