@@ -18,5 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
     if (DecodeBase64(encoded) != bytes)
         abort();
+    // The page's encoder, which converts the text a slice at a time, writes
+    // what encoding the text's whole UTF-8 writes, lone surrogates included.
+    const QString text(reinterpret_cast<const QChar *>(data), qsizetype(size / 2));
+    if (Base64EncodeText(text, CharsetChoice::UTF8) != EncodeBase64(text.toUtf8(), 76))
+        abort();
     return 0;
 }

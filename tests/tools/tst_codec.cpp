@@ -136,6 +136,35 @@ private slots:
         QVERIFY(Base64EncodeText(text, UTF8).split(u'\n').constFirst().size() <= 76);
     }
 
+    // The UTF-8 encoder works in slices of 16384 UTF-16 units: pairs and
+    // lone surrogates on a slice's edge come out as the whole text's UTF-8.
+    void utf8SlicesJoinExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString emoji = QStringLiteral("😀");
+        QTest::newRow("pair across the edge") << QString(16383, u'a') + emoji + QStringLiteral("z");
+        QTest::newRow("pair just before the edge") << QString(16382, u'a') + emoji + QStringLiteral("z");
+        QTest::newRow("lone high surrogate on the edge") << QString(16383, u'a') + QChar(0xD83D) + QStringLiteral("z");
+        QTest::newRow("lone low surrogate after the edge") << QString(16384, u'a') + QChar(0xDE00);
+        QTest::newRow("ends in a high surrogate") << QString(40000, u'あ') + QChar(0xD83D);
+        QTest::newRow("many slices") << QStringLiteral("日本語😀 text ").repeated(20000);
+    }
+    void utf8SlicesJoinExactly()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(Base64EncodeText(text, UTF8), EncodeBase64(text.toUtf8(), 76));
+    }
+
+    // Found by fuzzing: lone surrogates amid the text, read as UTF-16.
+    void fuzzFinding()
+    {
+        QFile file(QStringLiteral(BENRI_FIXTURES "/fuzz/base64-lone-surrogates.bin"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        const QString text(reinterpret_cast<const QChar *>(data.constData()), data.size() / 2);
+        QCOMPARE(Base64EncodeText(text, UTF8), EncodeBase64(text.toUtf8(), 76));
+    }
+
     void emojiRoundTripsInUtf8()
     {
         const QString text = QStringLiteral("絵文字😀と한국어");

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include <QStringEncoder>
 #include "pairtable.h"
 
 namespace benri {
@@ -29,6 +28,33 @@ constexpr std::array<signed char, 128> makeBase64Values()
 constexpr auto kBase64Values = makeBase64Values();
 
 constexpr auto kPairs = MakePairTable<6>(kAlphabet);
+
+// Writes the UTF-8 of the UTF-16 unit at p[i] (and of its low surrogate,
+// which it then steps over) as QString::toUtf8 does: "?" for a lone
+// surrogate. Returns the place after the bytes.
+inline unsigned char *putUtf8(const char16_t *p, qsizetype &i, qsizetype n, unsigned char *o)
+{
+    const char16_t c = p[i];
+    if (c < 0x80) {
+        *o++ = static_cast<unsigned char>(c);
+    } else if (c < 0x800) {
+        *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+        const char32_t u = QChar::surrogateToUcs4(c, p[++i]);
+        *o++ = static_cast<unsigned char>(0xF0 | (u >> 18));
+        *o++ = static_cast<unsigned char>(0x80 | ((u >> 12) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+    } else if (QChar::isSurrogate(c)) {
+        *o++ = '?';
+    } else {
+        *o++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    return o;
+}
 
 constexpr int hexValue(char16_t c)
 {
@@ -96,7 +122,7 @@ public:
     char16_t *finish()
     {
         if (m_carried > 0) {
-            unsigned char last[3] = {m_carry[0], m_carried > 1 ? m_carry[1] : 0u, 0};
+            const unsigned char last[3] = {m_carry[0], static_cast<unsigned char>(m_carried > 1 ? m_carry[1] : 0), 0};
             char16_t chars[4];
             quad(chars, last);
             chars[3] = u'=';
@@ -276,34 +302,16 @@ QByteArray DecodeURLComponent(const QString &data)
     const qsizetype n = data.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
-        if (c < 0x80) {
-            if (c == u'%' && i + 2 < n) {
-                const int hi = hexValue(p[i + 1]);
-                const int lo = hexValue(p[i + 2]);
-                if (hi >= 0 && lo >= 0) {
-                    *o++ = static_cast<unsigned char>(hi << 4 | lo);
-                    i += 2;
-                    continue;
-                }
+        if (c == u'%' && i + 2 < n) {
+            const int hi = hexValue(p[i + 1]);
+            const int lo = hexValue(p[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                *o++ = static_cast<unsigned char>(hi << 4 | lo);
+                i += 2;
+                continue;
             }
-            *o++ = static_cast<unsigned char>(c);
-        } else if (c < 0x800) {
-            *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-            const char32_t u = QChar::surrogateToUcs4(c, p[++i]);
-            *o++ = static_cast<unsigned char>(0xF0 | (u >> 18));
-            *o++ = static_cast<unsigned char>(0x80 | ((u >> 12) & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        } else if (QChar::isSurrogate(c)) {
-            *o++ = '?'; // a lone surrogate has no UTF-8 form; QString::toUtf8 writes "?" too
-        } else {
-            const char32_t u = c;
-            *o++ = static_cast<unsigned char>(0xE0 | (u >> 12));
-            *o++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-            *o++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
         }
+        o = putUtf8(p, i, n, o);
     }
     out.truncate(reinterpret_cast<char *>(o) - out.constData());
     return out;
@@ -317,23 +325,33 @@ QString Base64EncodeText(const QString &text, CharsetChoice choice)
     // cache and no copy of the whole text is made; the result is the same as
     // EncodeBase64 of the text's UTF-8.
     constexpr qsizetype kSlice = 16 * 1024;
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     // Room for the most UTF-8 the text can make (3 bytes a unit); pages not
     // written are never touched.
     QString out(Base64Writer::length(text.size() * 3, 76), Qt::Uninitialized);
     Base64Writer writer(reinterpret_cast<char16_t *>(out.data()), 76);
-    QByteArray bytes(kSlice * 3 + 4, Qt::Uninitialized);
-    const QStringView all(text);
-    for (qsizetype at = 0; at < all.size();) {
-        qsizetype take = std::min(kSlice, all.size() - at);
-        // Keep a surrogate pair in one slice.
-        if (at + take < all.size() && all[at + take - 1].isHighSurrogate())
-            --take;
-        if (take == 0)
-            take = 1;
-        char *end = encoder.appendToBuffer(bytes.data(), all.mid(at, take));
-        writer.write(reinterpret_cast<const unsigned char *>(bytes.constData()), end - bytes.constData());
-        at += take;
+    unsigned char bytes[kSlice * 3 + 4];
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype at = 0; at < n;) {
+        const qsizetype sliceEnd = std::min(n, at + kSlice);
+        unsigned char *o = bytes;
+        qsizetype i = at;
+        while (i < sliceEnd) {
+            // Runs of ASCII four units at a time, the rest one by one.
+            if (sliceEnd - i >= 4 && (p[i] | p[i + 1] | p[i + 2] | p[i + 3]) < 0x80) {
+                o[0] = static_cast<unsigned char>(p[i]);
+                o[1] = static_cast<unsigned char>(p[i + 1]);
+                o[2] = static_cast<unsigned char>(p[i + 2]);
+                o[3] = static_cast<unsigned char>(p[i + 3]);
+                o += 4;
+                i += 4;
+                continue;
+            }
+            o = putUtf8(p, i, n, o); // may take a pair's low half past sliceEnd
+            ++i;
+        }
+        writer.write(bytes, o - bytes);
+        at = i;
     }
     out.truncate(writer.finish() - reinterpret_cast<char16_t *>(out.data()));
     return out;
