@@ -364,7 +364,8 @@ qint64 residentKiB(qint64 pid)
 bool windowVisible(qint64 pid, const QString &title)
 {
     QProcess p;
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+    // --all: the window must match the process and the title, not either.
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                                         QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
                                         title});
     p.waitForFinished();
