@@ -1,21 +1,11 @@
 #include "textfield.h"
+#include "typing.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QTest>
-
-namespace {
-
-void commit(QWidget *w, const QString &text, const QString &preedit = QString())
-{
-    QInputMethodEvent event(preedit, {});
-    event.setCommitString(text);
-    QApplication::sendEvent(w, &event);
-}
-
-} // namespace
 
 class TestTextField : public QObject
 {
@@ -60,12 +50,12 @@ private slots:
 
     void inputMethod()
     {
-        commit(field.get(), QString(), QStringLiteral("にほんご"));
+        commitText(field.get(), QString(), QStringLiteral("にほんご"));
         QCOMPARE(field->text(), QString()); // still composing
-        commit(field.get(), QStringLiteral("日本語"));
+        commitText(field.get(), QStringLiteral("日本語"));
         QCOMPARE(field->text(), QStringLiteral("日本語"));
         field->setSelection(1, 1);
-        commit(field.get(), QStringLiteral("のテキスト"));
+        commitText(field.get(), QStringLiteral("のテキスト"));
         QCOMPARE(field->text(), QStringLiteral("日のテキスト語"));
         QCOMPARE(field->inputMethodQuery(Qt::ImEnabled).toBool(), true);
         QCOMPARE(field->inputMethodQuery(Qt::ImCursorPosition).toInt(), 6);
@@ -74,7 +64,7 @@ private slots:
     // An emoji is two UTF-16 units but one character to the cursor.
     void surrogatePairsStayWhole()
     {
-        commit(field.get(), QStringLiteral("a😀b"));
+        commitText(field.get(), QStringLiteral("a😀b"));
         QTest::keyClick(field.get(), Qt::Key_Left);
         QTest::keyClick(field.get(), Qt::Key_Left);
         QCOMPARE(field->cursorPosition(), 1);
@@ -102,7 +92,7 @@ private slots:
 
     void clipboardThroughKeys()
     {
-        commit(field.get(), QStringLiteral("コピーする"));
+        commitText(field.get(), QStringLiteral("コピーする"));
         QTest::keyClick(field.get(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(field.get(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("コピーする"));
@@ -137,7 +127,7 @@ private slots:
         field->setReadOnly(true);
         QTest::keyClicks(field.get(), QStringLiteral("x"));
         QTest::keyClick(field.get(), Qt::Key_Backspace);
-        commit(field.get(), QStringLiteral("あ"));
+        commitText(field.get(), QStringLiteral("あ"));
         QCOMPARE(field->text(), QStringLiteral("fixed"));
     }
 

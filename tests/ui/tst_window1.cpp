@@ -1,5 +1,6 @@
 #include "canvas.h"
 #include "qrreader.h"
+#include "typing.h"
 #include "window1.h"
 
 #include <QApplication>
@@ -107,14 +108,6 @@ QByteArray readClipboardElsewhere(const QStringList &extra = {})
     if (!finished.wait(10000))
         return "<xclip did not finish>";
     return xclip.readAllStandardOutput();
-}
-
-// Japanese is typed through an input method, which commits whole strings.
-void typeText(QWidget *w, const QString &text)
-{
-    QInputMethodEvent event;
-    event.setCommitString(text);
-    QApplication::sendEvent(w, &event);
 }
 
 } // namespace
@@ -485,7 +478,7 @@ private slots:
         QTest::keyClick(popup->view(), Qt::Key_Return);
         QTRY_COMPARE(popup->currentText(), QStringLiteral("ShiftJIS"));
         auto *field = get<TextField>("TextField1");
-        typeText(field, QStringLiteral("テスト"));
+        commitText(field, QStringLiteral("テスト"));
         press("PushButton7");
         QCOMPARE(get<QPlainTextEdit>("TextArea1")->toPlainText(), QStringLiteral("%83e%83X%83g"));
         field->clear();
@@ -536,7 +529,7 @@ private slots:
     void base32FollowsThePopup()
     {
         tabs()->setCurrentIndex(2);
-        typeText(get("TextField3"), QStringLiteral("あ"));
+        commitText(get("TextField3"), QStringLiteral("あ"));
         press("PushButton5");
         QCOMPARE(get<TextField>("TextField4")->text(), QStringLiteral("4OAYE"));
         get<QComboBox>("PopupMenu1")->setCurrentIndex(1);
@@ -562,8 +555,8 @@ private slots:
         QFETCH(QString, subject);
         QFETCH(QString, shown);
         tabs()->setCurrentIndex(3);
-        typeText(get("TextField2"), pattern);
-        typeText(get("TextArea2"), subject);
+        commitText(get("TextField2"), pattern);
+        commitText(get("TextArea2"), subject);
         get<QPlainTextEdit>("TextArea3")->setPlainText(QStringLiteral("earlier"));
         press("PushButton3");
         QCOMPARE(get<QPlainTextEdit>("TextArea3")->toPlainText(), shown);
@@ -613,7 +606,7 @@ private slots:
     {
         tabs()->setCurrentIndex(5);
         const QString text = QStringLiteral("QRコードのテスト https://example.com/");
-        typeText(get("TFQRText"), text);
+        commitText(get("TFQRText"), text);
         press("PushButton10");
         auto *canvas = get<Canvas>("QRCanvas");
         QVERIFY(!canvas->backdrop().isNull());
