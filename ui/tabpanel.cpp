@@ -27,11 +27,6 @@ void TabPanel::AddControl(QWidget *control, int page, const QRect &rect)
     placeControls(pageWidget);
 }
 
-QRect TabPanel::PlacedRect(const QWidget *control)
-{
-    return control->property(kPlacedRect).toRect();
-}
-
 void TabPanel::placeControls(QWidget *page)
 {
     QWidget *outer = parentWidget();

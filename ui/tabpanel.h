@@ -17,9 +17,6 @@ public:
     // coordinates of the panel's parent.
     void AddControl(QWidget *control, int page, const QRect &rect);
 
-    // The rectangle a control was placed at, in the panel parent's coordinates.
-    static QRect PlacedRect(const QWidget *control);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -22,9 +22,9 @@ void TextArea::setText(const QString &text)
 void TextArea::insertFromMimeData(const QMimeData *source)
 {
     if (source && source->hasText()) {
-        // The new run may join text on either side of the cursor.
-        const QString text = source->text();
-        if (text.size() > kLongestWordWrappedRun / 2 && wrapModeFor(text) == QTextOption::WrapAnywhere)
+        // Only ever towards wrapping anywhere: going back would lay out
+        // what the area already holds by words.
+        if (wrapModeFor(source->text()) == QTextOption::WrapAnywhere)
             setWordWrapMode(QTextOption::WrapAnywhere);
     }
     QPlainTextEdit::insertFromMimeData(source);

@@ -76,7 +76,7 @@ void TextField::setCursorPosition(qsizetype position)
 
 QString TextField::selectedText() const
 {
-    return m_text.mid(selectionStart(), std::abs(m_cursor - m_anchor));
+    return m_text.mid(selectionStart(), selectionLength());
 }
 
 void TextField::setSelection(qsizetype start, qsizetype length)
@@ -170,7 +170,7 @@ void TextField::del()
     if (m_readOnly)
         return;
     if (hasSelectedText())
-        replace(selectionStart(), std::abs(m_cursor - m_anchor), QString(), true);
+        replace(selectionStart(), selectionLength(), QString(), true);
     else if (m_cursor < m_text.size())
         replace(m_cursor, nextPosition(m_cursor) - m_cursor, QString(), true);
 }
@@ -378,7 +378,7 @@ void TextField::replace(qsizetype position, qsizetype length, const QString &wit
 
 void TextField::insertTyped(const QString &text)
 {
-    replace(selectionStart(), std::abs(m_cursor - m_anchor), text, true);
+    replace(selectionStart(), selectionLength(), text, true);
 }
 
 // ---- events ----------------------------------------------------------------
@@ -488,7 +488,7 @@ void TextField::inputMethodEvent(QInputMethodEvent *event)
     const QString commit = event->commitString();
     if (!commit.isEmpty() || event->replacementLength() > 0) {
         qsizetype start = selectionStart();
-        qsizetype length = std::abs(m_cursor - m_anchor);
+        qsizetype length = selectionLength();
         if (event->replacementLength() > 0 || event->replacementStart() != 0) {
             start = std::clamp<qsizetype>(m_cursor + event->replacementStart(), 0, m_text.size());
             length = std::clamp<qsizetype>(event->replacementLength(), 0, m_text.size() - start);

@@ -40,6 +40,7 @@ public:
     bool hasSelectedText() const { return m_cursor != m_anchor; }
     QString selectedText() const;
     qsizetype selectionStart() const { return std::min(m_cursor, m_anchor); }
+    qsizetype selectionLength() const { return std::abs(m_cursor - m_anchor); }
     void setSelection(qsizetype start, qsizetype length);
     void deselect();
     void home(bool mark);
