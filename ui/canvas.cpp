@@ -1,11 +1,14 @@
 #include "canvas.h"
 
+#include "accessibility.h"
+
 #include <QPainter>
 
 Canvas::Canvas(QWidget *parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+    InstallAccessibleFactory();
 }
 
 void Canvas::setBackdrop(const QImage &picture)

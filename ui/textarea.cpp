@@ -1,5 +1,6 @@
 #include "textarea.h"
 
+#include <QKeyEvent>
 #include <QMimeData>
 
 TextArea::TextArea(QWidget *parent)
@@ -17,6 +18,16 @@ void TextArea::setText(const QString &text)
         setWordWrapMode(mode);
     }
     setPlainText(text);
+}
+
+void TextArea::keyPressEvent(QKeyEvent *event)
+{
+    // Keys held with Alt or Meta are commands for the menus, never text.
+    if ((event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) && !event->text().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void TextArea::insertFromMimeData(const QMimeData *source)

@@ -21,6 +21,7 @@ public:
     static constexpr qsizetype kLongestWordWrappedRun = 2000;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:

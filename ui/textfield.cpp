@@ -1,9 +1,12 @@
 #include "textfield.h"
 
+#include "accessibility.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -29,6 +32,15 @@ QChar shown(QChar c)
     return c;
 }
 
+// Whether the key types its text. With Control, Alt or Meta held it is a
+// command (Alt+F opens the File menu), never text.
+bool typesText(const QKeyEvent *key)
+{
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint()
+        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 } // namespace
 
 struct TextField::Visible
@@ -46,17 +58,23 @@ TextField::TextField(QWidget *parent)
     setCursor(Qt::IBeamCursor);
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    InstallAccessibleFactory();
 }
 
 TextField::~TextField() = default;
 
 void TextField::setText(const QString &text)
 {
+    const QString old = m_text;
     m_text = text;
-    m_cursor = m_anchor = m_text.size();
     m_first = 0;
     m_undo.clear();
     m_redo.clear();
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent event(this, 0, old, m_text);
+        QAccessible::updateAccessibility(&event);
+    }
+    setCursorAndAnchor(m_text.size(), m_text.size());
     ensureCursorVisible();
     update();
     emit textChanged(m_text);
@@ -64,8 +82,16 @@ void TextField::setText(const QString &text)
 
 void TextField::setReadOnly(bool readOnly)
 {
+    if (m_readOnly == readOnly)
+        return;
     m_readOnly = readOnly;
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.readOnly = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
     update();
 }
 
@@ -83,15 +109,14 @@ void TextField::setSelection(qsizetype start, qsizetype length)
 {
     start = std::clamp<qsizetype>(start, 0, m_text.size());
     const qsizetype end = std::clamp<qsizetype>(start + length, 0, m_text.size());
-    m_anchor = start;
-    m_cursor = end;
+    setCursorAndAnchor(end, start);
     ensureCursorVisible();
     update();
 }
 
 void TextField::deselect()
 {
-    m_anchor = m_cursor;
+    setCursorAndAnchor(m_cursor, m_cursor);
     update();
 }
 
@@ -107,8 +132,7 @@ void TextField::end(bool mark)
 
 void TextField::selectAll()
 {
-    m_anchor = 0;
-    m_cursor = m_text.size();
+    setCursorAndAnchor(m_text.size(), 0);
     ensureCursorVisible();
     update();
 }
@@ -119,8 +143,8 @@ void TextField::undo()
         return;
     const Edit e = m_undo.takeLast();
     m_text.replace(e.position, e.inserted.size(), e.removed);
-    m_cursor = e.cursorBefore;
-    m_anchor = e.anchorBefore;
+    announceEdit(e.position, e.inserted, e.removed);
+    setCursorAndAnchor(e.cursorBefore, e.anchorBefore);
     m_redo.append(e);
     ensureCursorVisible();
     update();
@@ -134,7 +158,8 @@ void TextField::redo()
         return;
     const Edit e = m_redo.takeLast();
     m_text.replace(e.position, e.removed.size(), e.inserted);
-    m_cursor = m_anchor = e.position + e.inserted.size();
+    announceEdit(e.position, e.removed, e.inserted);
+    setCursorAndAnchor(e.position + e.inserted.size(), e.position + e.inserted.size());
     m_undo.append(e);
     ensureCursorVisible();
     update();
@@ -154,6 +179,12 @@ void TextField::copy() const
 {
     if (hasSelectedText())
         QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void TextField::insert(const QString &text)
+{
+    if (!text.isEmpty() || hasSelectedText())
+        insertTyped(text);
 }
 
 void TextField::paste()
@@ -257,14 +288,33 @@ std::unique_ptr<TextField::Visible> TextField::layoutFrom(qsizetype start) const
     return v;
 }
 
-qsizetype TextField::positionAt(int x) const
+qsizetype TextField::positionAt(const QPoint &point) const
 {
     const auto v = layoutFrom(m_first);
     const QTextLine line = v->layout.lineAt(0);
     if (!line.isValid())
         return m_first;
-    const int local = line.xToCursor(x - textRect().left(), QTextLine::CursorBetweenCharacters);
+    const int local = line.xToCursor(point.x() - textRect().left(), QTextLine::CursorBetweenCharacters);
     return std::clamp<qsizetype>(m_first + local, 0, m_text.size());
+}
+
+QRect TextField::characterRect(qsizetype position) const
+{
+    if (position < m_first || position >= m_text.size())
+        return {};
+    const auto v = layoutFrom(m_first);
+    const QTextLine line = v->layout.lineAt(0);
+    const qsizetype local = position - m_first;
+    if (!line.isValid() || local >= v->layout.text().size())
+        return {};
+    const QRect r = textRect();
+    const qreal left = line.cursorToX(int(local));
+    const qreal right = line.cursorToX(int(local + 1));
+    if (left > r.width())
+        return {};
+    const QFontMetrics fm(font());
+    const int top = r.top() + (r.height() - fm.height()) / 2;
+    return QRect(QPoint(r.left() + qRound(left), top), QSize(std::max(1, qRound(right - left)), fm.height()));
 }
 
 // Moves the view so that the cursor can be seen, looking only at the
@@ -347,19 +397,62 @@ qsizetype TextField::wordEnd(qsizetype from) const
 
 void TextField::moveCursor(qsizetype position, bool mark)
 {
-    m_cursor = std::clamp<qsizetype>(position, 0, m_text.size());
-    if (!mark)
-        m_anchor = m_cursor;
+    position = std::clamp<qsizetype>(position, 0, m_text.size());
+    setCursorAndAnchor(position, mark ? m_anchor : position);
     ensureCursorVisible();
     restartBlink();
     update();
+}
+
+void TextField::setCursorAndAnchor(qsizetype cursor, qsizetype anchor)
+{
+    const qsizetype oldCursor = m_cursor;
+    const qsizetype oldAnchor = m_anchor;
+    m_cursor = cursor;
+    m_anchor = anchor;
+    const bool hadSelection = oldCursor != oldAnchor;
+    const bool selectionChanged = (hadSelection || hasSelectedText())
+        && std::minmax(oldCursor, oldAnchor) != std::minmax(cursor, anchor);
+    if (QAccessible::isActive()) {
+        // As the toolkit's line edit tells them: a changed selection (none
+        // is -1 to -1) with the cursor, then the caret when nothing is selected.
+        if (selectionChanged) {
+            const bool none = !hasSelectedText();
+            QAccessibleTextSelectionEvent event(this, none ? -1 : int(selectionStart()),
+                                                none ? -1 : int(selectionStart() + selectionLength()));
+            event.setCursorPosition(int(m_cursor));
+            QAccessible::updateAccessibility(&event);
+        }
+        if (cursor != oldCursor && !hasSelectedText()) {
+            QAccessibleTextCursorEvent event(this, int(m_cursor));
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    if ((selectionChanged || cursor != oldCursor) && hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+}
+
+void TextField::announceEdit(qsizetype position, const QString &removed, const QString &inserted)
+{
+    if (!QAccessible::isActive())
+        return;
+    // A replacement is told as the removal, then the insertion.
+    if (!removed.isEmpty()) {
+        QAccessibleTextRemoveEvent event(this, int(position), removed);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (!inserted.isEmpty()) {
+        QAccessibleTextInsertEvent event(this, int(position), inserted);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TextField::replace(qsizetype position, qsizetype length, const QString &with, bool userEdit)
 {
     Edit e{position, m_text.mid(position, length), with, m_cursor, m_anchor};
     m_text.replace(position, length, with);
-    m_cursor = m_anchor = position + with.size();
+    announceEdit(position, e.removed, with);
+    setCursorAndAnchor(position + with.size(), position + with.size());
     // Typing runs merge into one undo step.
     if (!m_undo.isEmpty() && e.removed.isEmpty() && with.size() == 1 && m_undo.last().removed.isEmpty()
         && m_undo.last().position + m_undo.last().inserted.size() == position && with != QLatin1String(" ")) {
@@ -401,8 +494,7 @@ bool TextField::event(QEvent *event)
                 return true;
             }
         }
-        const QString text = key->text();
-        if (!text.isEmpty() && text.at(0).isPrint() && !(key->modifiers() & Qt::ControlModifier)) {
+        if (typesText(key)) {
             event->accept();
             return true;
         }
@@ -469,8 +561,7 @@ void TextField::keyPressEvent(QKeyEvent *event)
                 --from;
             replace(from, m_cursor - from, QString(), true);
         }
-    } else if (!m_readOnly && !event->text().isEmpty() && event->text().at(0).isPrint()
-               && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+    } else if (!m_readOnly && typesText(event)) {
         insertTyped(event->text());
     } else {
         event->ignore();
@@ -543,7 +634,7 @@ void TextField::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_selecting = true;
-    moveCursor(positionAt(event->position().toPoint().x()), event->modifiers() & Qt::ShiftModifier);
+    moveCursor(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
 }
 
 void TextField::mouseMoveEvent(QMouseEvent *event)
@@ -555,18 +646,18 @@ void TextField::mouseMoveEvent(QMouseEvent *event)
     if (x < r.left())
         moveCursor(previousPosition(m_first), true);
     else if (x > r.right())
-        moveCursor(nextPosition(positionAt(r.right())), true);
+        moveCursor(nextPosition(positionAt(QPoint(r.right(), 0))), true);
     else
-        moveCursor(positionAt(x), true);
+        moveCursor(positionAt(QPoint(x, 0)), true);
 }
 
 void TextField::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const qsizetype at = positionAt(event->position().toPoint().x());
-    m_anchor = wordStart(at);
-    m_cursor = wordEnd(m_anchor);
+    const qsizetype at = positionAt(event->position().toPoint());
+    const qsizetype start = wordStart(at);
+    setCursorAndAnchor(wordEnd(start), start);
     ensureCursorVisible();
     update();
 }

@@ -46,6 +46,15 @@ public:
     void home(bool mark);
     void end(bool mark);
 
+    // Replaces the selection (or inserts at the cursor) as if typed.
+    void insert(const QString &text);
+
+    // The rectangle of the character at `position` in the field's
+    // coordinates, or an empty one when it is scrolled out of view.
+    QRect characterRect(qsizetype position) const;
+    // The cursor position nearest to `point`, in the field's coordinates.
+    qsizetype positionAt(const QPoint &point) const;
+
     bool isUndoAvailable() const { return !m_undo.isEmpty(); }
     bool isRedoAvailable() const { return !m_redo.isEmpty(); }
 
@@ -97,12 +106,16 @@ private:
     QRect textRect() const;
     qsizetype visibleCapacity() const;
     std::unique_ptr<Visible> layoutFrom(qsizetype start) const;
-    qsizetype positionAt(int x) const;
     qsizetype nextPosition(qsizetype from) const;
     qsizetype previousPosition(qsizetype from) const;
     qsizetype wordStart(qsizetype from) const;
     qsizetype wordEnd(qsizetype from) const;
     void moveCursor(qsizetype position, bool mark);
+    // Sets cursor and anchor, and tells screen readers and the input
+    // method what moved.
+    void setCursorAndAnchor(qsizetype cursor, qsizetype anchor);
+    // Tells screen readers that `removed` at `position` became `inserted`.
+    void announceEdit(qsizetype position, const QString &removed, const QString &inserted);
     void replace(qsizetype position, qsizetype length, const QString &with, bool userEdit);
     void insertTyped(const QString &text);
     void ensureCursorVisible();

@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <limits>
 #include <map>
@@ -34,6 +35,8 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
+// The password length the slider stands at when the window opens.
+constexpr int kFirstPasswordLength = 63;
 
 // Stands in for the rounded Japanese face where it is not installed.
 QFont roundedFont()
@@ -80,6 +83,18 @@ QCheckBox *makeCheckBox(const QString &caption, bool on)
     auto *box = new QCheckBox(caption);
     box->setChecked(on);
     return box;
+}
+
+// What a screen reader says of a QR code: the text it holds, cut short
+// where it is long.
+QString QRCanvasDescription(const QString &text)
+{
+    constexpr qsizetype kLongest = 100;
+    if (text.size() <= kLongest)
+        return QStringLiteral("「%1」のQRコード").arg(text);
+    const qsizetype cut = text.at(kLongest - 1).isHighSurrogate() ? kLongest - 1 : kLongest;
+    const QString shown = text.left(cut) + QStringLiteral("…");
+    return QStringLiteral("「%1」のQRコード").arg(shown);
 }
 
 } // namespace
@@ -169,7 +184,8 @@ void Window1::CreateControls()
     TextArea2 = place(makeTextArea(), "TextArea2", 4, 4, 33, 150, 734, 209);
     Label5 = place(makeLabel(QStringLiteral("結果")), "Label5", 4, 5, 33, 371, 142, 20);
     TextArea3 = place(makeTextArea(), "TextArea3", 4, 6, 33, 403, 734, 160);
-    StaticText1 = place(makeLabel(QStringLiteral("文字列の長さ 64文字")), "StaticText1", 1, 0, 44, 60, 157, 20);
+    // Tells the length the next press makes, from the start.
+    StaticText1 = place(makeLabel(LengthLabelText(kFirstPasswordLength)), "StaticText1", 1, 0, 44, 60, 157, 20);
     CheckBoxUPPER = place(makeCheckBox(QStringLiteral("アルファベット大文字(A-Z)"), true), "CheckBoxUPPER", 1, 2,
                           62, 103, 193, 20);
     CheckBoxLOWER = place(makeCheckBox(QStringLiteral("アルファベット小文字(a-z)"), true), "CheckBoxLOWER", 1, 3,
@@ -187,11 +203,14 @@ void Window1::CreateControls()
     Slider1->setPageStep(20);
     Slider1->setTracking(true);
     Slider1->setTickPosition(QSlider::NoTicks);
-    Slider1->setValue(63);
+    Slider1->setValue(kFirstPasswordLength);
     place(Slider1, "Slider1", 1, 9, 213, 64, 547, 16);
     bind(Slider1, &QSlider::valueChanged, &Window1::Slider1_ValueChanged);
     TextArea4 = place(makeTextArea(), "TextArea4", 1, 10, 44, 199, 716, 365);
     TextArea4->setReadOnly(true);
+    // Read-only, but the caret moves and selects, so the password can be
+    // copied by keyboard.
+    TextArea4->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     TextArea4->setTabChangesFocus(false);
     Label6 = place(makeLabel(QStringLiteral("エンコードしたい文字列")), "Label6", 3, 0, 40, 52, 241, 20);
     TextField3 = place(makeTextField(), "TextField3", 3, 1, 40, 84, 720, 22);
@@ -217,6 +236,8 @@ void Window1::CreateControls()
     bind(PushButton10, &QPushButton::clicked, &Window1::PushButton10_Action);
     QRCanvas = place(new Canvas, "QRCanvas", 6, 3, 137, 84, 526, 476);
 
+    nameControls();
+
     for (const auto &[page, controls] : focusOrder) {
         QWidget *previous = nullptr;
         for (const auto &[tab, control] : controls) {
@@ -228,6 +249,36 @@ void Window1::CreateControls()
         }
     }
     TabPanel1->setCurrentIndex(0);
+
+    // Ctrl+PageDown and Ctrl+PageUp turn the pages from any control.
+    auto turnPage = [this](int step) {
+        const int count = TabPanel1->count();
+        TabPanel1->setCurrentIndex((TabPanel1->currentIndex() + step + count) % count);
+    };
+    auto *next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
+    connect(next, &QShortcut::activated, this, [turnPage] { turnPage(1); });
+    auto *previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
+    connect(previous, &QShortcut::activated, this, [turnPage] { turnPage(-1); });
+}
+
+void Window1::nameControls()
+{
+    // Screen readers name a control after the label that describes it...
+    const std::pair<QLabel *, QWidget *> labelled[] = {
+        {Label1, TextField1}, {Label2, TextArea1},       {Label6, TextField3},
+        {Label4, TextField2}, {Label3, TextArea2},       {Label5, TextArea3},
+        {Label7, TFUNIXTIME}, {Label8, TFSQLDATETIME},   {Label9, TFQRText},
+        {StaticText1, Slider1},
+    };
+    for (const auto &[label, control] : labelled)
+        label->setBuddy(control);
+    // ...or, where no label stands beside it, after what it holds.
+    Slider1->setAccessibleName(QStringLiteral("文字列の長さ"));
+    TextArea4->setAccessibleName(QStringLiteral("パスワード"));
+    PopupMenu1->setAccessibleName(QStringLiteral("文字コード"));
+    TextField4->setAccessibleName(QStringLiteral("結果"));
+    QRCanvas->setAccessibleName(QStringLiteral("QRコード"));
+    QRCanvas->setAccessibleDescription(QStringLiteral("QRコードはまだ作成されていません"));
 }
 
 void Window1::Event_Open()
@@ -263,12 +314,18 @@ void Window1::reportError(const QString &message)
 
 void Window1::keyPressEvent(QKeyEvent *event)
 {
-    // Return or Enter that no control took presses the default button,
-    // when it can be seen.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && PushButton4->isVisible()
-        && PushButton4->isEnabled()) {
-        PushButton4->animateClick();
-        return;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Return on a push button presses that button; on anything else
+        // that leaves it, the default button, when it can be seen.
+        auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        if (focused && isAncestorOf(focused) && focused->isEnabled()) {
+            focused->click();
+            return;
+        }
+        if (PushButton4->isVisible() && PushButton4->isEnabled()) {
+            PushButton4->click();
+            return;
+        }
     }
     QMainWindow::keyPressEvent(event);
 }
@@ -371,5 +428,5 @@ void Window1::PushButton10_Action(QPushButton *)
         why = name.isEmpty() ? result.errorText : name + QStringLiteral(": ") + result.errorText;
     }
     QRCanvas->setToolTip(why);
-    QRCanvas->setAccessibleDescription(why);
+    QRCanvas->setAccessibleDescription(why.isEmpty() ? QRCanvasDescription(TFQRText->text()) : why);
 }

@@ -55,6 +55,8 @@ protected:
 private:
     void Layout(QMenuBar *menuBar);
     void CreateControls();
+    // Accessible names for the controls, from their labels where they have one.
+    void nameControls();
 
     template <typename Control, typename Signal>
     void bind(Control *control, Signal signal, void (Window1::*handler)(Control *));

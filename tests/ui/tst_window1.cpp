@@ -42,7 +42,7 @@ struct Expected
 };
 
 const Expected kControls[] = {
-    {"StaticText1", "QLabel", 1, 0, {44, 60, 157, 20}, "文字列の長さ 64文字"},
+    {"StaticText1", "QLabel", 1, 0, {44, 60, 157, 20}, "文字列の長さ 63文字"},
     {"CheckBoxUPPER", "QCheckBox", 1, 2, {62, 103, 193, 20}, "アルファベット大文字(A-Z)"},
     {"CheckBoxLOWER", "QCheckBox", 1, 3, {62, 135, 193, 20}, "アルファベット小文字(a-z)"},
     {"CheckBoxNUMBRE", "QCheckBox", 1, 4, {62, 167, 193, 20}, "数字(0-9)"},
@@ -219,10 +219,13 @@ private slots:
         QVERIFY(get<QCheckBox>("CheckBoxNUMBRE")->isChecked());
         QVERIFY(!get<QCheckBox>("CheckBoxKIGOU")->isChecked());
         QVERIFY(!get<QCheckBox>("CheckBoxEXCEPT")->isChecked());
-        // The slider's first value is set before its handler is bound.
+        // The slider's first value is set before its handler is bound, and
+        // the label tells the length the first press makes.
         auto *slider = get<QSlider>("Slider1");
         QCOMPARE(slider->value(), 63);
-        QCOMPARE(get<QLabel>("StaticText1")->text(), QStringLiteral("文字列の長さ 64文字"));
+        QCOMPARE(get<QLabel>("StaticText1")->text(), QStringLiteral("文字列の長さ 63文字"));
+        press("PushButton4");
+        QCOMPARE(get<QPlainTextEdit>("TextArea4")->toPlainText().size(), 63);
         QCOMPARE(slider->minimum(), 8);
         QCOMPARE(slider->maximum(), 256);
         QCOMPARE(slider->singleStep(), 1);
@@ -629,6 +632,7 @@ private slots:
 
     void qrFailureLeavesTheCanvasBlankAndSaysWhy()
     {
+        QCOMPARE(get("QRCanvas")->accessibleDescription(), QStringLiteral("QRコードはまだ作成されていません"));
         get<TextField>("TFQRText")->setText(QStringLiteral("first"));
         press("PushButton10");
         QVERIFY(!get<Canvas>("QRCanvas")->backdrop().isNull());
@@ -647,7 +651,7 @@ private slots:
         press("PushButton10");
         QVERIFY(!canvas->backdrop().isNull());
         QCOMPARE(canvas->toolTip(), QString());
-        QCOMPARE(canvas->accessibleDescription(), QString());
+        QCOMPARE(canvas->accessibleDescription(), QStringLiteral("「again」のQRコード"));
         QVERIFY(errors.isEmpty());
     }
 

@@ -1,0 +1,377 @@
+// What a screen reader gets from a TextField, checked against what it gets
+// from the toolkit's own QLineEdit holding the same text: the same answers
+// to every text query and the same events for the same edits.
+//
+// Runs on a real accessibility bus (dbus-run-session), so that the toolkit
+// is active and sends its events.
+#include "textfield.h"
+#include "typing.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextBoundaryFinder>
+#include <functional>
+
+namespace {
+
+QStringList s_events;
+QObject *s_watched = nullptr;
+
+// Events as text, so that two widgets' streams compare line by line.
+void recordEvent(QAccessibleEvent *event)
+{
+    if (event->object() != s_watched)
+        return;
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        auto *e = static_cast<QAccessibleTextInsertEvent *>(event);
+        s_events << QStringLiteral("inserted %1 \"%2\" cursor %3")
+                        .arg(e->changePosition())
+                        .arg(e->textInserted())
+                        .arg(e->cursorPosition());
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        auto *e = static_cast<QAccessibleTextRemoveEvent *>(event);
+        s_events << QStringLiteral("removed %1 \"%2\" cursor %3")
+                        .arg(e->changePosition())
+                        .arg(e->textRemoved())
+                        .arg(e->cursorPosition());
+        break;
+    }
+    case QAccessible::TextUpdated: {
+        auto *e = static_cast<QAccessibleTextUpdateEvent *>(event);
+        s_events << QStringLiteral("updated %1 \"%2\" -> \"%3\"")
+                        .arg(e->changePosition())
+                        .arg(e->textRemoved(), e->textInserted());
+        break;
+    }
+    case QAccessible::TextCaretMoved:
+        s_events << QStringLiteral("caret %1").arg(static_cast<QAccessibleTextCursorEvent *>(event)->cursorPosition());
+        break;
+    case QAccessible::TextSelectionChanged: {
+        auto *e = static_cast<QAccessibleTextSelectionEvent *>(event);
+        s_events << QStringLiteral("selection %1-%2 cursor %3")
+                        .arg(e->selectionStart())
+                        .arg(e->selectionEnd())
+                        .arg(e->cursorPosition());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QAccessibleTextInterface *textOf(QWidget *w)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    return iface ? iface->textInterface() : nullptr;
+}
+
+QAccessibleEditableTextInterface *editableOf(QWidget *w)
+{
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w);
+    return iface ? iface->editableTextInterface() : nullptr;
+}
+
+// An edit as a user or a screen reader makes it, for either widget.
+using Steps = std::function<void(QWidget *)>;
+
+const QString kToken = [] {
+    QString token;
+    for (int i = 0; i < 10000; ++i)
+        token += QChar(u"ABCDEFGHabcdefgh0123456789+/"[i % 28]);
+    return token;
+}();
+
+// Where the toolkit's textAtOffset never returns: its search back for an
+// item edge runs off the start (offset 0, no item starting there), or stops
+// at the very end (an item ending there).
+bool toolkitNeverAnswers(const QString &text, int offset, QAccessible::TextBoundaryType type)
+{
+    if (offset == -1)
+        offset = int(text.size());
+    if (text.isEmpty() || (type != QAccessible::WordBoundary && type != QAccessible::SentenceBoundary))
+        return false;
+    QTextBoundaryFinder finder(type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                                                  : QTextBoundaryFinder::Sentence,
+                               text);
+    const auto edge = QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
+    if (offset == 0) {
+        finder.setPosition(0);
+        return !(finder.boundaryReasons() & edge);
+    }
+    if (offset == text.size()) {
+        finder.toEnd();
+        return finder.boundaryReasons() & edge;
+    }
+    return false;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Steps)
+
+class TestTextFieldAccessible : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> window;
+    TextField *field = nullptr;
+    QLineEdit *line = nullptr;
+
+    // Both widgets hold `text` with the cursor at `cursor`.
+    void load(const QString &text, int cursor)
+    {
+        field->setText(text);
+        line->setText(text);
+        field->setCursorPosition(cursor);
+        line->setCursorPosition(cursor);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The toolkit turns accessibility on once it has reached the bus.
+        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
+        QAccessible::installUpdateHandler(recordEvent);
+    }
+
+    void init()
+    {
+        window = std::make_unique<QWidget>();
+        field = new TextField(window.get());
+        line = new QLineEdit(window.get());
+        line->setMaxLength(1 << 24);
+        field->setGeometry(10, 10, 400, 24);
+        line->setGeometry(10, 40, 400, 24);
+        window->resize(420, 80);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup()
+    {
+        s_watched = nullptr;
+        window.reset();
+    }
+
+    void roleAndStates()
+    {
+        auto *a = QAccessible::queryAccessibleInterface(field);
+        auto *b = QAccessible::queryAccessibleInterface(line);
+        QVERIFY(a->textInterface());
+        QVERIFY(a->editableTextInterface());
+        QCOMPARE(a->role(), b->role());
+        for (bool readOnly : {false, true}) {
+            field->setReadOnly(readOnly);
+            line->setReadOnly(readOnly);
+            const QAccessible::State s = a->state();
+            const QAccessible::State t = b->state();
+            QCOMPARE(s.editable, t.editable);
+            QCOMPARE(s.readOnly, t.readOnly);
+            QCOMPARE(s.multiLine, t.multiLine);
+            QCOMPARE(s.selectableText, t.selectableText);
+            QCOMPARE(s.focusable, t.focusable);
+        }
+        load(QStringLiteral("値"), 0);
+        QCOMPARE(a->text(QAccessible::Value), b->text(QAccessible::Value));
+    }
+
+    void textQueries_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("offsets");
+        auto every = [](const QString &t) {
+            QList<int> all;
+            for (int i = -2; i <= t.size() + 1; ++i)
+                all << i;
+            return all;
+        };
+        const QString english = QStringLiteral("Hello, world. It's 2026-12-12: ok?  Yes!");
+        const QString japanese = QStringLiteral("今日は晴れ。明日は雨でしょう。カタカナとｶﾀｶﾅ、ひらがな。");
+        const QString emoji = QStringLiteral("😀 a👍🏽b 🇯🇵 e\u0301 家族👨\u200d👩\u200d👧 end");
+        const QString breaks = QStringLiteral("first line\nsecond line\n\nlast");
+        QTest::newRow("english") << english << every(english);
+        QTest::newRow("japanese") << japanese << every(japanese);
+        QTest::newRow("emoji") << emoji << every(emoji);
+        QTest::newRow("line breaks") << breaks << every(breaks);
+        const QString longText = QStringLiteral("日本語 ") + kToken + QStringLiteral(" 終わり。\n次");
+        QList<int> sampled{-2, -1, 0, 1, 3, 4, 5, 100, 255, 256, 257, 5000, 9999};
+        for (int i = int(longText.size()) - 12; i <= int(longText.size()) + 1; ++i)
+            sampled << i;
+        QTest::newRow("10000-character token") << longText << sampled;
+    }
+    void textQueries()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, offsets);
+        load(text, int(text.size() / 2));
+        QAccessibleTextInterface *a = textOf(field);
+        QAccessibleTextInterface *b = textOf(line);
+        QCOMPARE(a->characterCount(), b->characterCount());
+        QCOMPARE(a->cursorPosition(), b->cursorPosition());
+        QCOMPARE(a->text(0, a->characterCount()), b->text(0, b->characterCount()));
+        QCOMPARE(a->text(2, 7), b->text(2, 7));
+
+        const QAccessible::TextBoundaryType types[] = {
+            QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+            QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary,
+        };
+        using Query = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int *, int *) const;
+        const std::pair<const char *, Query> queries[] = {
+            {"before", &QAccessibleTextInterface::textBeforeOffset},
+            {"at", &QAccessibleTextInterface::textAtOffset},
+            {"after", &QAccessibleTextInterface::textAfterOffset},
+        };
+        for (const int offset : offsets)
+            for (const auto type : types)
+                for (const auto &[name, query] : queries) {
+                    int s1 = -9, e1 = -9, s2 = -9, e2 = -9;
+                    const QString got = (a->*query)(offset, type, &s1, &e1);
+                    if (query == queries[1].second && toolkitNeverAnswers(text, offset, type)) {
+                        // Ours answers: the stretch up to the first item edge, or nothing at the end.
+                        QVERIFY2(offset == 0 ? s1 == 0 && e1 > 0 && got == text.mid(0, e1)
+                                             : s1 == text.size() && e1 == s1 && got.isEmpty(),
+                                 qPrintable(QStringLiteral("at offset %1, boundary %2").arg(offset).arg(type)));
+                        continue;
+                    }
+                    const QString want = (b->*query)(offset, type, &s2, &e2);
+                    const QString where = QStringLiteral("%1 offset %2, boundary %3").arg(name).arg(offset).arg(type);
+                    QVERIFY2(got == want, qPrintable(where + QStringLiteral(": \"%1\" not \"%2\"").arg(got, want)));
+                    QVERIFY2(s1 == s2 && e1 == e2,
+                             qPrintable(where + QStringLiteral(": %1-%2 not %3-%4").arg(s1).arg(e1).arg(s2).arg(e2)));
+                }
+    }
+
+    void selections()
+    {
+        load(QStringLiteral("日本語😀テキスト"), 0);
+        QAccessibleTextInterface *a = textOf(field);
+        QAccessibleTextInterface *b = textOf(line);
+        const std::pair<int, int> ranges[] = {{1, 3}, {5, 3}, {0, 10}, {4, 4}};
+        for (const auto &[start, end] : ranges) {
+            a->setSelection(0, start, end);
+            b->setSelection(0, start, end);
+            QCOMPARE(a->selectionCount(), b->selectionCount());
+            int s1, e1, s2, e2;
+            a->selection(0, &s1, &e1);
+            b->selection(0, &s2, &e2);
+            QCOMPARE(std::pair(s1, e1), std::pair(s2, e2));
+            QCOMPARE(a->cursorPosition(), b->cursorPosition());
+        }
+        a->removeSelection(0);
+        b->removeSelection(0);
+        QCOMPARE(a->selectionCount(), b->selectionCount());
+        a->setCursorPosition(2);
+        b->setCursorPosition(2);
+        QCOMPARE(a->cursorPosition(), b->cursorPosition());
+    }
+
+    // A character's rectangle on the screen leads back to that character.
+    void characterRectangles()
+    {
+        load(QStringLiteral("abc 日本語 😀x"), 0);
+        QAccessibleTextInterface *a = textOf(field);
+        const QRect fieldOnScreen(field->mapToGlobal(QPoint(0, 0)), field->size());
+        for (int i : {0, 1, 4, 6, 8, 10}) {
+            const QRect r = a->characterRect(i);
+            QVERIFY2(!r.isEmpty() && fieldOnScreen.contains(r), qPrintable(QString::number(i)));
+            QCOMPARE(a->offsetAtPoint(r.center() - QPoint(r.width() / 4, 0)), i);
+        }
+        QVERIFY(a->characterRect(int(field->text().size())).isEmpty());
+    }
+
+    void editsAndEvents_data()
+    {
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<Steps>("steps");
+        QTest::newRow("typing") << QString() << Steps([](QWidget *w) { QTest::keyClicks(w, QStringLiteral("abc")); });
+        QTest::newRow("backspace and delete") << QStringLiteral("abcdef") << Steps([](QWidget *w) {
+            QTest::keyClick(w, Qt::Key_Left);
+            QTest::keyClick(w, Qt::Key_Left);
+            QTest::keyClick(w, Qt::Key_Backspace);
+            QTest::keyClick(w, Qt::Key_Delete);
+        });
+        QTest::newRow("shift-select then type") << QStringLiteral("hello") << Steps([](QWidget *w) {
+            QTest::keyClick(w, Qt::Key_Home);
+            QTest::keyClick(w, Qt::Key_Right, Qt::ShiftModifier);
+            QTest::keyClick(w, Qt::Key_Right, Qt::ShiftModifier);
+            QTest::keyClicks(w, QStringLiteral("J"));
+        });
+        QTest::newRow("select all and cut") << QStringLiteral("日本語") << Steps([](QWidget *w) {
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier);
+        });
+        QTest::newRow("input method commit") << QStringLiteral("「」") << Steps([](QWidget *w) {
+            QTest::keyClick(w, Qt::Key_Left);
+            commitText(w, QStringLiteral("今日"));
+        });
+        QTest::newRow("emoji cursor") << QStringLiteral("a😀b") << Steps([](QWidget *w) {
+            QTest::keyClick(w, Qt::Key_Left);
+            QTest::keyClick(w, Qt::Key_Left);
+            QTest::keyClick(w, Qt::Key_Left);
+        });
+        QTest::newRow("set text") << QStringLiteral("old") << Steps([](QWidget *w) {
+            w->setProperty("text", QStringLiteral("新しい"));
+        });
+    }
+    void editsAndEvents()
+    {
+        QFETCH(QString, initial);
+        QFETCH(Steps, steps);
+        QStringList events[2];
+        QWidget *widgets[2] = {field, line};
+        for (int i = 0; i < 2; ++i) {
+            QWidget *w = widgets[i];
+            w->setProperty("text", initial);
+            w->activateWindow();
+            w->setFocus();
+            QTRY_VERIFY(w->hasFocus());
+            s_events.clear();
+            s_watched = w;
+            steps(w);
+            s_watched = nullptr;
+            events[i] = s_events;
+        }
+        QCOMPARE(field->text(), line->text());
+        QCOMPARE(textOf(field)->cursorPosition(), textOf(line)->cursorPosition());
+        QCOMPARE(events[0], events[1]);
+    }
+
+    // A screen reader's edits give the toolkit's text, but where its line
+    // edit rewrites the whole text (the cursor jumps to the end and nothing
+    // can be undone), the field edits in place, as typing does.
+    void screenReaderEdits()
+    {
+        for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(line)}) {
+            w->setProperty("text", QStringLiteral("0123456789"));
+            editableOf(w)->insertText(2, QStringLiteral("あ"));
+            editableOf(w)->deleteText(5, 7);
+            s_events.clear();
+            s_watched = w;
+            editableOf(w)->replaceText(0, 1, QStringLiteral("X"));
+            s_watched = nullptr;
+        }
+        QCOMPARE(field->text(), line->text());
+        QCOMPARE(field->text(), QStringLiteral("X1あ236789"));
+        QCOMPARE(field->cursorPosition(), 1);
+        field->undo();
+        QCOMPARE(field->text(), QStringLiteral("01あ236789"));
+
+        field->setText(QStringLiteral("abc"));
+        s_events.clear();
+        s_watched = field;
+        editableOf(field)->replaceText(1, 2, QStringLiteral("Z"));
+        s_watched = nullptr;
+        QCOMPARE(s_events, QStringList({"selection 1-2 cursor 2", "removed 1 \"b\" cursor 1",
+                                        "inserted 1 \"Z\" cursor 2", "selection -1--1 cursor 2"}));
+        field->setReadOnly(true);
+        editableOf(field)->insertText(0, QStringLiteral("no"));
+        QCOMPARE(field->text(), QStringLiteral("aZc"));
+    }
+};
+
+QTEST_MAIN(TestTextFieldAccessible)
+#include "tst_textfieldaccessible.moc"
