@@ -276,6 +276,14 @@ void Window1::nameControls()
     Slider1->setAccessibleName(QStringLiteral("文字列の長さ"));
     TextArea4->setAccessibleName(QStringLiteral("パスワード"));
     PopupMenu1->setAccessibleName(QStringLiteral("文字コード"));
+    // On this platform the toolkit names a popup after its current row and
+    // finds the popup's name through the label that labels it; no label
+    // stands beside this one, so it gets one that is never shown.
+    auto *popupLabel = makeLabel(QStringLiteral("文字コード"));
+    popupLabel->setObjectName(QStringLiteral("PopupMenu1Label"));
+    popupLabel->setParent(PopupMenu1->parentWidget());
+    popupLabel->hide();
+    popupLabel->setBuddy(PopupMenu1);
     TextField4->setAccessibleName(QStringLiteral("結果"));
     QRCanvas->setAccessibleName(QStringLiteral("QRコード"));
     QRCanvas->setAccessibleDescription(QStringLiteral("QRコードはまだ作成されていません"));

@@ -139,6 +139,46 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("unchanged"));
     }
 
+    // Keys held with Alt open the menus from any single-line field, even
+    // when Tab has just selected its whole text; nothing is typed.
+    void altKeysOpenTheMenusFromFields_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"TextField1", "TextField3", "TextField4", "TextField2", "TFUNIXTIME", "TFSQLDATETIME",
+                                 "TFQRText"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void altKeysOpenTheMenusFromFields()
+    {
+        QFETCH(QString, name);
+        Window1 window(MenuBar1::instance());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("TabPanel1"));
+        auto *field = window.findChild<TextField *>(name);
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->widget(i)->isAncestorOf(field))
+                tabs->setCurrentIndex(i);
+        field->setText(QStringLiteral("そのまま"));
+        field->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->selectedText(), field->text());
+
+        const std::pair<Qt::Key, const char *> menus[] = {{Qt::Key_F, "FileMenu"}, {Qt::Key_E, "EditMenu"}};
+        for (const auto &[key, menu] : menus) {
+            QTest::keyClick(field, key, Qt::AltModifier);
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QCOMPARE(QApplication::activePopupWidget()->objectName(), QString::fromLatin1(menu));
+            QApplication::activePopupWidget()->close();
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            QCOMPARE(field->text(), QStringLiteral("そのまま"));
+        }
+        // Alt with a key no menu takes types nothing either.
+        QTest::keyClick(field, Qt::Key_Z, Qt::AltModifier);
+        QCOMPARE(field->text(), QStringLiteral("そのまま"));
+    }
+
     void withoutADisplayItSaysHowToRun()
     {
         QProcess benri;

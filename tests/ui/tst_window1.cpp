@@ -3,6 +3,7 @@
 #include "typing.h"
 #include "window1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -224,8 +225,6 @@ private slots:
         auto *slider = get<QSlider>("Slider1");
         QCOMPARE(slider->value(), 63);
         QCOMPARE(get<QLabel>("StaticText1")->text(), QStringLiteral("文字列の長さ 63文字"));
-        press("PushButton4");
-        QCOMPARE(get<QPlainTextEdit>("TextArea4")->toPlainText().size(), 63);
         QCOMPARE(slider->minimum(), 8);
         QCOMPARE(slider->maximum(), 256);
         QCOMPARE(slider->singleStep(), 1);
@@ -262,6 +261,9 @@ private slots:
         QCOMPARE(buttons.size(), 10);
         for (auto *button : buttons)
             QCOMPARE(button->isDefault(), button->objectName() == QLatin1String("PushButton4"));
+
+        press("PushButton4");
+        QCOMPARE(get<QPlainTextEdit>("TextArea4")->toPlainText().size(), 63);
     }
 
     void focusOrder()
@@ -443,15 +445,142 @@ private slots:
         QCOMPARE(readClipboardElsewhere({"-t", "x-kde-passwordManagerHint"}), QByteArray("secret"));
     }
 
-    void textAreaFourIgnoresTyping()
+    // Typing changes nothing, but the caret moves and selects, so the
+    // password can be copied by keyboard alone.
+    void textAreaFourIgnoresTypingButSelects()
     {
         press("PushButton4");
         auto *area = get<QPlainTextEdit>("TextArea4");
         const QString before = area->toPlainText();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
         area->setFocus();
+        QTRY_VERIFY(area->hasFocus());
         QTest::keyClicks(area, QStringLiteral("xyz"));
         QTest::keyClick(area, Qt::Key_Backspace);
         QCOMPARE(area->toPlainText(), before);
+
+        QTest::keyClick(area, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(area->textCursor().position(), 0);
+        QTest::keyClick(area, Qt::Key_Right);
+        QTest::keyClick(area, Qt::Key_Right);
+        QCOMPARE(area->textCursor().position(), 2);
+        QTest::keyClick(area, Qt::Key_Home);
+        QTest::keyClick(area, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(area->textCursor().selectedText(), before);
+        QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), before);
+    }
+
+    // Return on a focused push button presses that button, and only that one.
+    void returnPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("key");
+        for (const Expected &e : kControls)
+            if (QByteArray(e.kind) == "QPushButton") {
+                QTest::addRow("%s Return", e.name) << QString::fromLatin1(e.name) << int(Qt::Key_Return);
+                QTest::addRow("%s Enter", e.name) << QString::fromLatin1(e.name) << int(Qt::Key_Enter);
+            }
+    }
+    void returnPressesTheFocusedButton()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, key);
+        auto *button = window->findChild<QPushButton *>(name);
+        tabs()->setCurrentIndex(pageOf(button) - 1);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        button->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        std::map<QPushButton *, int> clicks;
+        for (auto *b : window->findChildren<QPushButton *>())
+            connect(b, &QPushButton::clicked, this, [&clicks, b] { ++clicks[b]; });
+        QTest::keyClick(button, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QTRY_COMPARE(clicks[button], 1);
+        QCOMPARE(clicks.size(), size_t(1));
+    }
+
+    // The password shown is the one on the clipboard.
+    void returnOnCopyButtonCopiesTheShownPassword()
+    {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        auto *copy = get("PushButton6");
+        copy->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), copy);
+        QTest::keyClick(copy, Qt::Key_Return);
+        const QString shown = get<QPlainTextEdit>("TextArea4")->toPlainText();
+        QCOMPARE(shown.size(), 63);
+        QCOMPARE(QGuiApplication::clipboard()->text(), shown);
+    }
+
+    // Ctrl+PageDown and Ctrl+PageUp turn the pages from whatever control
+    // has the focus, round and round.
+    void ctrlPageDownWalksThePages()
+    {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        const char *firstOnPage[] = {"CheckBoxUPPER", "TextField1", "TextField3", "TextField2", "TFUNIXTIME", "TFQRText"};
+        for (int page = 0; page < 6; ++page) {
+            QCOMPARE(tabs()->currentIndex(), page);
+            QWidget *w = get(firstOnPage[page]);
+            w->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), w);
+            QTest::keyClick(w, Qt::Key_PageDown, Qt::ControlModifier);
+        }
+        QCOMPARE(tabs()->currentIndex(), 0);
+        for (const char *name : {"TextArea4", "Slider1"}) {
+            get(name)->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), get(name));
+            QTest::keyClick(get(name), Qt::Key_PageUp, Qt::ControlModifier);
+            QCOMPARE(tabs()->currentIndex(), 5);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+            QCOMPARE(tabs()->currentIndex(), 0);
+        }
+        tabs()->setCurrentIndex(3);
+        get("TextArea2")->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), get("TextArea2"));
+        QTest::keyClick(get("TextArea2"), Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(tabs()->currentIndex(), 4);
+        QCOMPARE(get<QPlainTextEdit>("TextArea2")->toPlainText(), QString());
+    }
+
+    // Every control that takes the focus has a name a screen reader reads.
+    void accessibleNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("accessibleName");
+        const std::pair<const char *, const char *> names[] = {
+            {"Slider1", "文字列の長さ"},       {"TextArea4", "パスワード"},
+            {"TextField1", "エンコードしたい文字列"}, {"TextArea1", "文字列"},
+            {"PopupMenu1", "文字コード"},      {"TextField3", "エンコードしたい文字列"},
+            {"TextField4", "結果"},            {"TextField2", "正規表現"},
+            {"TextArea2", "マッチしたい文字列"}, {"TextArea3", "結果"},
+            {"TFUNIXTIME", "UNIX TIME"},      {"TFSQLDATETIME", "SQL DATE TIME"},
+            {"TFQRText", "文字列"},            {"QRCanvas", "QRコード"},
+        };
+        for (const auto &[control, accessibleName] : names)
+            QTest::newRow(control) << QString::fromLatin1(control) << QString::fromUtf8(accessibleName);
+        for (const Expected &e : kControls)
+            if (QByteArray(e.kind) == "QPushButton" || QByteArray(e.kind) == "QCheckBox")
+                QTest::newRow(e.name) << QString::fromLatin1(e.name) << QString::fromUtf8(e.caption);
+    }
+    void accessibleNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, accessibleName);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(get(name.toLatin1().constData()));
+        QVERIFY(iface);
+        if (iface->role() == QAccessible::ComboBox) {
+            // Here the toolkit names a popup after its row and reads its
+            // name from the label it is labelled by.
+            const auto labels = iface->relations(QAccessible::Label);
+            QCOMPARE(labels.size(), 1);
+            QCOMPARE(labels[0].first->text(QAccessible::Name), accessibleName);
+            return;
+        }
+        QCOMPARE(iface->text(QAccessible::Name), accessibleName);
     }
 
     void enterPressesTheDefaultButton()
