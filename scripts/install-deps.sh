@@ -12,6 +12,7 @@ packages=(
   zbar-tools libzbar-dev zxing-cpp-tools
   clang libclang-rt-14-dev libbenchmark-dev
   coreutils grep tzdata
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 missing=()

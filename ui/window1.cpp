@@ -273,6 +273,7 @@ void Window1::nameControls()
     for (const auto &[label, control] : labelled)
         label->setBuddy(control);
     // ...or, where no label stands beside it, after what it holds.
+    TabPanel1->setAccessibleName(QStringLiteral("便利ツール"));
     Slider1->setAccessibleName(QStringLiteral("文字列の長さ"));
     TextArea4->setAccessibleName(QStringLiteral("パスワード"));
     PopupMenu1->setAccessibleName(QStringLiteral("文字コード"));

@@ -1,0 +1,218 @@
+#!/usr/bin/python3
+"""Reads the running program as a screen reader does, over AT-SPI.
+
+Usage: screen_reader.py PATH/TO/benri
+Run on an X server with an accessibility bus (run-under-xvfb.sh and
+run-with-a11y-bus.sh). Starts the program, walks its accessibility tree,
+types into every single-line field with xdotool, and checks what a screen
+reader is told. Exits non-zero on the first page of failures it prints.
+"""
+import subprocess
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import GLib  # noqa: E402
+import pyatspi  # noqa: E402
+
+# The focusable controls on each page: role, name, single line or not.
+# A combo box is named after its row; its name comes from the label that
+# labels it.
+PAGES = [
+    ("パスワード生成", [
+        ("check box", "アルファベット大文字(A-Z)"), ("check box", "アルファベット小文字(a-z)"),
+        ("check box", "数字(0-9)"), ("check box", "紛らわしい文字除外(0とO、1とl)"),
+        ("push button", "生成"), ("check box", "記号"), ("slider", "文字列の長さ"),
+        ("multi-line text", "パスワード"), ("push button", "生成してクリップボードへコピー"),
+    ]),
+    ("BASE64/URI", [
+        ("text", "エンコードしたい文字列"), ("multi-line text", "文字列"), ("combo box", "文字コード"),
+        ("push button", "↓BASE64エンコード"), ("push button", "↑BASE64デコード"),
+        ("push button", "↓URIエンコード"), ("push button", "↑URIデコード"),
+    ]),
+    ("BASE32", [
+        ("text", "エンコードしたい文字列"), ("text", "結果"), ("push button", "BASE32エンコード"),
+    ]),
+    ("正規表現", [
+        ("push button", "マッチ"), ("text", "正規表現"), ("multi-line text", "マッチしたい文字列"),
+        ("multi-line text", "結果"),
+    ]),
+    ("時刻変換", [
+        ("text", "UNIX TIME"), ("text", "SQL DATE TIME"), ("push button", "変換"),
+    ]),
+    ("QRコード", [
+        ("text", "文字列"), ("push button", "作成"),
+    ]),
+]
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def states(obj):
+    return {pyatspi.stateToString(s) for s in obj.getState().getStates()}
+
+
+def relation_targets(obj, kind):
+    return [r.getTarget(i).name for r in obj.getRelationSet() if r.getRelationType() == kind
+            for i in range(r.getNTargets())]
+
+
+def kind_of(obj):
+    role = obj.getRoleName()
+    if role == "text" and "multi line" in states(obj):
+        return "multi-line text"
+    return role
+
+
+def name_of(obj):
+    if obj.getRoleName() == "combo box":
+        labels = relation_targets(obj, pyatspi.RELATION_LABELLED_BY)
+        return labels[0] if labels else ""
+    return obj.name
+
+
+def pump(seconds):
+    """Lets AT-SPI events arrive."""
+    context = GLib.MainContext.default()
+    end = time.time() + seconds
+    while time.time() < end:
+        while context.iteration(False):
+            pass
+        time.sleep(0.01)
+
+
+def wait_for(predicate, seconds=5.0):
+    end = time.time() + seconds
+    while time.time() < end:
+        pump(0.02)
+        if predicate():
+            return True
+    return False
+
+
+def find_app(name):
+    for _ in range(200):
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == name:
+                return app
+        time.sleep(0.05)
+    return None
+
+
+def descendants(obj):
+    for child in obj:
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def main():
+    program = sys.argv[1]
+    proc = subprocess.Popen([program])
+    try:
+        run(proc)
+    finally:
+        proc.terminate()
+        proc.wait(10)
+    print(f"screen reader: {len(failures)} failed" if failures else "screen reader: all checks passed")
+    return 1 if failures else 0
+
+
+def run(proc):
+    app = find_app("benri")
+    if app is None:
+        check(False, "the program did not appear on the accessibility bus")
+        return
+    frame = app[0]
+    tab_list = next(o for o in descendants(frame) if o.getRoleName() == "page tab list")
+    stack = next(o for o in descendants(frame) if o.getRoleName() == "layered pane")
+
+    # The tab panel and its pages.
+    panel = stack.parent
+    check("focusable" in states(panel) and panel.name, f"the tab panel has no name: {panel.name!r}")
+    tabs = [o for o in tab_list if o.getRoleName() == "page tab"]
+    check([t.name for t in tabs] == [p[0] for p in PAGES], f"page tabs: {[t.name for t in tabs]}")
+
+    # Every focusable control of every page, named, and its label tied to it.
+    pages = [o for o in stack]
+    check(len(pages) == len(PAGES), f"{len(pages)} pages")
+    fields = []
+    for (caption, expected), page in zip(PAGES, pages):
+        focusable = [o for o in page if "focusable" in states(o)]
+        got = [(kind_of(o), name_of(o)) for o in focusable]
+        check(got == expected, f"page {caption}: focusable controls {got}")
+        for o in focusable:
+            check(name_of(o), f"page {caption}: a {o.getRoleName()} without a name")
+        for o in page:
+            if o.getRoleName() != "label":
+                continue
+            for target in relation_targets(o, pyatspi.RELATION_LABEL_FOR):
+                controls = [c for c in page if c.name == target or name_of(c) == o.name]
+                check(any(o.name in relation_targets(c, pyatspi.RELATION_LABELLED_BY) for c in controls),
+                      f"page {caption}: label {o.name!r} is not the label of {target!r}")
+        fields += [(caption, o) for o in focusable if kind_of(o) == "text"]
+
+    # Single-line fields: editable text, not multi-line, with a text
+    # interface that follows typing.
+    check(len(fields) == 7, f"{len(fields)} single-line fields")
+    events = []
+
+    def listen(event):
+        if event.source is not None and event.source.getRoleName() == "text":
+            events.append((event.type, event.source.name, event.detail1, event.any_data))
+
+    pyatspi.Registry.registerEventListener(listen, "object:text-changed:insert", "object:text-caret-moved")
+
+    window = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(proc.pid),
+                             "--name", "もふりんの便利ツール"], capture_output=True, text=True, check=True)
+    xdotool("windowfocus", "--sync", window.stdout.split()[0])
+    for caption, field in fields:
+        where = f"{caption}/{field.name}"
+        check({"editable", "focusable"} <= states(field) and "multi line" not in states(field),
+              f"{where}: states {sorted(states(field))}")
+        tabs[[p[0] for p in PAGES].index(caption)].queryAction().doAction(0)
+        check(wait_for(lambda: "showing" in states(field)), f"{where}: its page did not show")
+        field.queryComponent().grabFocus()
+        check(wait_for(lambda: "focused" in states(field)), f"{where}: did not take the focus")
+        text = field.queryText()
+        events.clear()
+        xdotool("type", "--delay", "20", "ab1")
+        check(wait_for(lambda: text.getText(0, -1) == "ab1"), f"{where}: text after typing {text.getText(0, -1)!r}")
+        check(text.caretOffset == 3, f"{where}: caret {text.caretOffset} after typing")
+        xdotool("key", "Left", "Left")
+        check(wait_for(lambda: text.caretOffset == 1), f"{where}: caret {text.caretOffset} after two Left keys")
+        check(wait_for(lambda: ("object:text-caret-moved", field.name, 1, None) in
+                       [(t, n, d, None) for t, n, d, _ in events]),
+              f"{where}: no caret event: {events}")
+        inserted = "".join(str(data) for kind, name, _, data in events if kind.startswith("object:text-changed"))
+        check(inserted == "ab1", f"{where}: insert events told {inserted!r}")
+        # Japanese and emoji through the editable text interface, read back
+        # by offsets. The toolkit's bridge counts offsets in UTF-16 units, for
+        # its own line edit as for this field, so the emoji takes two.
+        field.queryEditableText().setTextContents("日本語😀テキスト")
+        check(wait_for(lambda: text.getText(0, -1) == "日本語😀テキスト"), f"{where}: {text.getText(0, -1)!r}")
+        check(text.characterCount == 9, f"{where}: {text.characterCount} units")
+        check(text.getText(3, 5) == "😀", f"{where}: units 3 to 5 are {text.getText(3, 5)!r}")
+        check(text.getText(5, 9) == "テキスト", f"{where}: units 5 to 9 are {text.getText(5, 9)!r}")
+        field.queryEditableText().setTextContents("")
+
+    # The QR canvas is a picture that says what it shows.
+    canvas = next(o for o in descendants(frame) if o.getRoleName() == "image")
+    check(canvas.name == "QRコード" and canvas.description, f"canvas: {canvas.name!r}, {canvas.description!r}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
