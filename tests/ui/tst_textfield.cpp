@@ -165,6 +165,24 @@ private slots:
         QCOMPARE(field->text(), huge);
         field->grab(); // paints
     }
+
+    // A long line scrolled to its end, replaced by a long line of wider
+    // characters: the end of the new one is drawn.
+    void replacedLongLineIsDrawn()
+    {
+        field->resize(734, 22);
+        const QImage blank = field->grab().toImage();
+        field->setText(QString(16 << 20, u'a'));
+        QVERIFY(field->grab().toImage() != blank);
+        field->setText(QString(16 << 20, u'あ'));
+        const QImage shown = field->grab().toImage();
+        const QRgb background = field->palette().color(QPalette::Base).rgb();
+        int ink = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = shown.width() / 4; x < shown.width() * 3 / 4; ++x)
+                ink += shown.pixel(x, y) != background;
+        QVERIFY2(ink > 100, qPrintable(QStringLiteral("%1 pixels of ink").arg(ink)));
+    }
 };
 
 QTEST_MAIN(TestTextField)
