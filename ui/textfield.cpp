@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QInputMethod>
+#include <QMimeData>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -21,6 +23,7 @@ namespace {
 
 constexpr int kHorizontalMargin = 2; // as the style's line edits leave
 constexpr qsizetype kContext = 64;   // characters looked at around a position
+constexpr qsizetype kSurrounding = 1024; // characters shown to input methods on each side of the cursor
 
 // One display character for each character of the text, so positions match.
 QChar shown(QChar c)
@@ -58,6 +61,7 @@ TextField::TextField(QWidget *parent)
     setCursor(Qt::IBeamCursor);
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAcceptDrops(true);
     InstallAccessibleFactory();
 }
 
@@ -264,13 +268,21 @@ std::unique_ptr<TextField::Visible> TextField::layoutFrom(qsizetype start) const
         c = shown(c);
     QList<QTextLayout::FormatRange> formats;
     if (!m_preedit.isEmpty() && m_cursor >= start && m_cursor <= start + count) {
-        const qsizetype at = m_cursor - start;
+        const int at = int(m_cursor - start);
         display.insert(at, m_preedit);
-        QTextLayout::FormatRange underline;
-        underline.start = int(at);
-        underline.length = int(m_preedit.size());
-        underline.format.setFontUnderline(true);
-        formats.append(underline);
+        // The input method's own look for each clause; underlined whole
+        // when it gives none.
+        if (m_preeditFormats.isEmpty()) {
+            QTextLayout::FormatRange underline;
+            underline.start = at;
+            underline.length = int(m_preedit.size());
+            underline.format.setFontUnderline(true);
+            formats.append(underline);
+        }
+        for (QTextLayout::FormatRange clause : m_preeditFormats) {
+            clause.start += at;
+            formats.append(clause);
+        }
     }
     v->layout.setText(display);
     v->layout.setFont(font());
@@ -372,25 +384,44 @@ qsizetype TextField::previousPosition(qsizetype from) const
     return previous < 0 ? from - 1 : base + previous;
 }
 
-qsizetype TextField::wordStart(qsizetype from) const
+// Word moves follow the toolkit's line edit (its text layout's word stops),
+// over a stretch of text that is widened until the move ends inside it: a
+// move costs what it passes over, whatever the length of the text.
+qsizetype TextField::wordForward(qsizetype from) const
 {
-    const qsizetype base = std::max<qsizetype>(0, from - kContext);
-    const QString slice = m_text.mid(base, std::min<qsizetype>(from - base + kContext, m_text.size() - base));
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, slice);
-    finder.setPosition(from - base);
-    if (finder.isAtBoundary() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem))
-        return from;
-    const qsizetype p = finder.toPreviousBoundary();
-    return p < 0 ? base : base + p;
+    const qsizetype n = m_text.size();
+    for (qsizetype span = 256;; span *= 2) {
+        const qsizetype to = std::min(n, from + span);
+        const QTextLayout piece(m_text.mid(from, to - from));
+        const qsizetype moved = piece.nextCursorPosition(0, QTextLayout::SkipWords);
+        if (from + moved < to || to == n)
+            return from + moved;
+    }
 }
 
-qsizetype TextField::wordEnd(qsizetype from) const
+qsizetype TextField::wordBackward(qsizetype from) const
 {
-    const QString slice = m_text.mid(from, kContext);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, slice);
-    finder.setPosition(0);
-    const qsizetype p = finder.toNextBoundary();
-    return p < 0 ? from + slice.size() : from + p;
+    for (qsizetype span = 256;; span *= 2) {
+        const qsizetype lo = std::max<qsizetype>(0, from - span);
+        const QTextLayout piece(m_text.mid(lo, from - lo));
+        const qsizetype at = piece.previousCursorPosition(int(from - lo), QTextLayout::SkipWords);
+        if (at > 0 || lo == 0)
+            return lo + at;
+    }
+}
+
+// The word under `position`, as a double click in the toolkit's line edit
+// selects it: trailing white space left out.
+void TextField::selectWordAt(qsizetype position)
+{
+    const qsizetype next = std::min(position + 1, m_text.size());
+    const qsizetype start = wordBackward(next);
+    qsizetype end = wordForward(start);
+    while (end > position && m_text.at(end - 1).isSpace())
+        --end;
+    setCursorAndAnchor(end, start);
+    ensureCursorVisible();
+    update();
 }
 
 // ---- editing ---------------------------------------------------------------
@@ -428,8 +459,7 @@ void TextField::setCursorAndAnchor(qsizetype cursor, qsizetype anchor)
             QAccessible::updateAccessibility(&event);
         }
     }
-    if ((selectionChanged || cursor != oldCursor) && hasFocus())
-        QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+    updateMicroFocus();
 }
 
 void TextField::announceEdit(qsizetype position, const QString &removed, const QString &inserted)
@@ -487,6 +517,7 @@ bool TextField::event(QEvent *event)
             QKeySequence::Delete,        QKeySequence::MoveToStartOfLine, QKeySequence::MoveToEndOfLine,
             QKeySequence::SelectStartOfLine, QKeySequence::SelectEndOfLine, QKeySequence::MoveToNextWord,
             QKeySequence::MoveToPreviousWord, QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord,
+            QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
         };
         for (const auto standard : owned) {
             if (key->matches(standard)) {
@@ -504,6 +535,15 @@ bool TextField::event(QEvent *event)
 
 void TextField::keyPressEvent(QKeyEvent *event)
 {
+    const qsizetype cursorBefore = m_cursor;
+    const qsizetype anchorBefore = m_anchor;
+    keyPress(event);
+    if (hasSelectedText() && (m_cursor != cursorBefore || m_anchor != anchorBefore))
+        copyToSelection();
+}
+
+void TextField::keyPress(QKeyEvent *event)
+{
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         emit returnPressed();
         event->ignore(); // the window's default button may take it
@@ -518,13 +558,23 @@ void TextField::keyPressEvent(QKeyEvent *event)
     else if (event->matches(QKeySequence::SelectPreviousChar))
         moveCursor(previousPosition(m_cursor), true);
     else if (event->matches(QKeySequence::MoveToNextWord))
-        moveCursor(wordEnd(m_cursor), false);
+        moveCursor(wordForward(m_cursor), false);
     else if (event->matches(QKeySequence::MoveToPreviousWord))
-        moveCursor(wordStart(previousPosition(m_cursor)), false);
+        moveCursor(wordBackward(m_cursor), false);
     else if (event->matches(QKeySequence::SelectNextWord))
-        moveCursor(wordEnd(m_cursor), true);
+        moveCursor(wordForward(m_cursor), true);
     else if (event->matches(QKeySequence::SelectPreviousWord))
-        moveCursor(wordStart(previousPosition(m_cursor)), true);
+        moveCursor(wordBackward(m_cursor), true);
+    else if (event->matches(QKeySequence::DeleteEndOfWord) || event->matches(QKeySequence::DeleteStartOfWord)) {
+        if (!m_readOnly) {
+            if (!hasSelectedText())
+                moveCursor(event->matches(QKeySequence::DeleteEndOfWord) ? wordForward(m_cursor)
+                                                                         : wordBackward(m_cursor),
+                           true);
+            if (hasSelectedText())
+                del();
+        }
+    }
     else if (event->matches(QKeySequence::MoveToStartOfLine) || event->matches(QKeySequence::MoveToStartOfBlock)
              || event->matches(QKeySequence::MoveToStartOfDocument))
         home(false);
@@ -576,52 +626,123 @@ void TextField::inputMethodEvent(QInputMethodEvent *event)
         event->ignore();
         return;
     }
+    // In the order the toolkit's line edit takes them: the selection goes
+    // when input arrives, then the replacement (reconversion), the commit,
+    // a selection the input method asks for, and the new preedit.
     const QString commit = event->commitString();
-    if (!commit.isEmpty() || event->replacementLength() > 0) {
-        qsizetype start = selectionStart();
-        qsizetype length = selectionLength();
-        if (event->replacementLength() > 0 || event->replacementStart() != 0) {
-            start = std::clamp<qsizetype>(m_cursor + event->replacementStart(), 0, m_text.size());
-            length = std::clamp<qsizetype>(event->replacementLength(), 0, m_text.size() - start);
-        }
-        replace(start, length, commit, true);
+    const bool input = !commit.isEmpty() || event->preeditString() != m_preedit || event->replacementLength() > 0;
+    if (input && hasSelectedText())
+        replace(selectionStart(), selectionLength(), QString(), true);
+    qsizetype after = m_cursor; // where the cursor ends when nothing is committed
+    if (event->replacementStart() <= 0)
+        after += commit.size() - std::min<qsizetype>(-event->replacementStart(), event->replacementLength());
+    const qsizetype at = std::clamp<qsizetype>(m_cursor + event->replacementStart(), 0, m_text.size());
+    const qsizetype length = std::clamp<qsizetype>(event->replacementLength(), 0, m_text.size() - at);
+    if (length > 0 || !commit.isEmpty())
+        replace(at, length, commit, true);
+    if (commit.isEmpty()) {
+        after = std::clamp<qsizetype>(after, 0, m_text.size());
+        setCursorAndAnchor(after, after);
     }
+    for (const QInputMethodEvent::Attribute &a : event->attributes()) {
+        if (a.type != QInputMethodEvent::Selection)
+            continue;
+        const qsizetype cursor = commit.isEmpty() ? std::clamp<qsizetype>(a.start + a.length, 0, m_text.size()) : m_cursor;
+        setCursorAndAnchor(cursor, a.length ? std::clamp<qsizetype>(a.start, 0, m_text.size()) : cursor);
+    }
+
     m_preedit = event->preeditString();
     m_preeditCursor = int(m_preedit.size());
-    for (const QInputMethodEvent::Attribute &a : event->attributes())
-        if (a.type == QInputMethodEvent::Cursor)
-            m_preeditCursor = a.start;
+    m_preeditCursorShown = true;
+    m_preeditFormats.clear();
+    for (const QInputMethodEvent::Attribute &a : event->attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) {
+            m_preeditCursor = std::clamp(a.start, 0, int(m_preedit.size()));
+            m_preeditCursorShown = a.length != 0;
+        } else if (a.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+            if (format.isValid() && a.length > 0)
+                m_preeditFormats.append({a.start, a.length, format});
+        }
+    }
     ensureCursorVisible();
     update();
+    updateMicroFocus();
     event->accept();
 }
 
+void TextField::commitPreedit()
+{
+    if (m_preedit.isEmpty())
+        return;
+    // A real input method commits at once, through inputMethodEvent.
+    QGuiApplication::inputMethod()->commit();
+    if (m_preedit.isEmpty())
+        return;
+    // None did: keep what was composed, where it stands.
+    const QString composed = m_preedit;
+    m_preedit.clear();
+    m_preeditFormats.clear();
+    replace(m_cursor, 0, composed, true);
+    QGuiApplication::inputMethod()->reset();
+}
+
+qsizetype TextField::surroundingStart() const
+{
+    return alignedStart(m_cursor - kSurrounding);
+}
+
+qsizetype TextField::surroundingEnd() const
+{
+    const qsizetype end = std::min(m_text.size(), m_cursor + kSurrounding);
+    return end < m_text.size() && m_text.at(end).isLowSurrogate() ? end - 1 : end;
+}
+
+QRect TextField::cursorRect(qsizetype position, bool withPreedit) const
+{
+    const auto v = layoutFrom(m_first);
+    const QTextLine line = v->layout.lineAt(0);
+    const qsizetype local = position - m_first + (withPreedit && !m_preedit.isEmpty() ? m_preeditCursor : 0);
+    const int x = line.isValid() && local >= 0 ? qRound(line.cursorToX(int(local))) : 0;
+    const QRect r = textRect();
+    return QRect(r.left() + x, r.top(), 1, r.height());
+}
+
+// Answers as the toolkit's line edit does, except that around a long text an
+// input method is shown a stretch of it around the cursor, with positions
+// within that stretch, and that there is no length limit.
 QVariant TextField::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     switch (query) {
     case Qt::ImEnabled:
-        return !m_readOnly;
-    case Qt::ImCursorRectangle: {
-        const auto v = layoutFrom(m_first);
-        const QTextLine line = v->layout.lineAt(0);
-        const int x = line.isValid() ? int(line.cursorToX(int(m_cursor - m_first))) : 0;
-        const QRect r = textRect();
-        return QRect(r.left() + x, r.top(), 1, r.height());
-    }
+        return isEnabled() && !m_readOnly;
+    case Qt::ImReadOnly:
+        return m_readOnly;
+    case Qt::ImCursorRectangle:
+        return cursorRect(m_cursor, true);
+    case Qt::ImAnchorRectangle:
+        return cursorRect(std::clamp(m_anchor, m_first, m_text.size()), false);
     case Qt::ImFont:
         return font();
-    case Qt::ImSurroundingText: {
-        const qsizetype from = std::max<qsizetype>(0, m_cursor - kContext);
-        return m_text.mid(from, std::min<qsizetype>(2 * kContext, m_text.size() - from));
-    }
+    case Qt::ImAbsolutePosition:
+        return int(m_cursor);
+    case Qt::ImSurroundingText:
+        return m_text.mid(surroundingStart(), surroundingEnd() - surroundingStart());
     case Qt::ImCursorPosition:
-        return int(m_cursor - std::max<qsizetype>(0, m_cursor - kContext));
+        return int(m_cursor - surroundingStart());
     case Qt::ImAnchorPosition:
-        return int(std::clamp<qsizetype>(m_anchor - std::max<qsizetype>(0, m_cursor - kContext), 0, 2 * kContext));
-    case Qt::ImCurrentSelection:
-        return selectedText().left(4096);
-    case Qt::ImHints:
-        return int(Qt::ImhNone);
+        return int(std::clamp(m_anchor, surroundingStart(), surroundingEnd()) - surroundingStart());
+    case Qt::ImCurrentSelection: {
+        const qsizetype from = std::max(selectionStart(), surroundingStart());
+        const qsizetype to = std::min(selectionStart() + selectionLength(), surroundingEnd());
+        return hasSelectedText() ? m_text.mid(from, std::max<qsizetype>(0, to - from)) : QString();
+    }
+    case Qt::ImTextBeforeCursor:
+        return m_text.mid(surroundingStart(), m_cursor - surroundingStart());
+    case Qt::ImTextAfterCursor:
+        return m_text.mid(m_cursor, surroundingEnd() - m_cursor);
+    case Qt::ImMaximumTextLength:
+        return QVariant(); // no limit
     default:
         return QWidget::inputMethodQuery(query);
     }
@@ -629,17 +750,39 @@ QVariant TextField::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void TextField::mousePressEvent(QMouseEvent *event)
 {
+    // What is being composed stays where it was typed.
+    commitPreedit();
+    const QPoint point = event->position().toPoint();
+    const qsizetype at = positionAt(point);
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        moveCursor(at, false); // the primary selection goes in here when the button is let go
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
+    m_pressPoint = point;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    m_dragPending = !shift && hasSelectedText() && at >= selectionStart() && at < selectionStart() + selectionLength();
+    if (m_dragPending)
+        return;
     m_selecting = true;
-    moveCursor(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    moveCursor(at, shift);
 }
 
 void TextField::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_selecting || !(event->buttons() & Qt::LeftButton))
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    if (m_dragPending) {
+        if ((event->position().toPoint() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+            m_dragPending = false;
+            startDrag();
+        }
+        return;
+    }
+    if (!m_selecting)
         return;
     const int x = event->position().toPoint().x();
     const QRect r = textRect();
@@ -651,15 +794,105 @@ void TextField::mouseMoveEvent(QMouseEvent *event)
         moveCursor(positionAt(QPoint(x, 0)), true);
 }
 
+void TextField::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (m_dragPending) // a click in the selection that did not drag
+            moveCursor(positionAt(event->position().toPoint()), false);
+        m_dragPending = false;
+        m_selecting = false;
+        if (hasSelectedText())
+            copyToSelection();
+    } else if (event->button() == Qt::MiddleButton && !m_readOnly
+               && QGuiApplication::clipboard()->supportsSelection()) {
+        deselect();
+        insert(QGuiApplication::clipboard()->text(QClipboard::Selection));
+    }
+}
+
 void TextField::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const qsizetype at = positionAt(event->position().toPoint());
-    const qsizetype start = wordStart(at);
-    setCursorAndAnchor(wordEnd(start), start);
-    ensureCursorVisible();
+    commitPreedit();
+    selectWordAt(positionAt(event->position().toPoint()));
+    copyToSelection();
+}
+
+// On X11 whatever is selected can be pasted elsewhere with the middle button.
+void TextField::copyToSelection() const
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && hasSelectedText())
+        clipboard->setText(selectedText(), QClipboard::Selection);
+}
+
+void TextField::startDrag()
+{
+    auto *data = new QMimeData;
+    data->setText(selectedText());
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    const Qt::DropAction action = drag->exec(m_readOnly ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction);
+    // Moved into another widget: it leaves this one.
+    if (action == Qt::MoveAction && !m_readOnly && drag->target() != this)
+        del();
+}
+
+void TextField::dragEnterEvent(QDragEnterEvent *event)
+{
+    dragMoveEvent(event);
+}
+
+void TextField::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (m_readOnly || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_dropPosition = positionAt(event->position().toPoint());
     update();
+}
+
+void TextField::dragLeaveEvent(QDragLeaveEvent *)
+{
+    m_dropPosition = -1;
+    update();
+}
+
+void TextField::dropEvent(QDropEvent *event)
+{
+    m_dropPosition = -1;
+    update();
+    if (m_readOnly || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    const qsizetype at = positionAt(event->position().toPoint());
+    const qsizetype from = selectionStart();
+    const qsizetype length = selectionLength();
+    const bool own = event->source() == this;
+    if (own && length > 0 && at > from && at < from + length) {
+        event->ignore(); // into its own selection: nothing to do
+        return;
+    }
+    event->acceptProposedAction();
+    const QString text = event->mimeData()->text();
+    moveCursor(at, false);
+    replace(at, 0, text, true);
+    if (own && event->dropAction() == Qt::MoveAction && length > 0) {
+        // The dragged text leaves its old place; the drop is selected.
+        const qsizetype old = at <= from ? from + text.size() : from;
+        replace(old, length, QString(), true);
+        const qsizetype start = at <= from ? at : at - length;
+        setCursorAndAnchor(start + text.size(), start);
+    } else {
+        setCursorAndAnchor(at + text.size(), at);
+    }
+    ensureCursorVisible();
+    activateWindow();
+    setFocus(Qt::MouseFocusReason);
 }
 
 void TextField::focusInEvent(QFocusEvent *event)
@@ -673,6 +906,14 @@ void TextField::focusInEvent(QFocusEvent *event)
 
 void TextField::focusOutEvent(QFocusEvent *event)
 {
+    // Composing ends with the focus; what was composed is kept in place.
+    if (event->reason() != Qt::PopupFocusReason && !m_preedit.isEmpty()) {
+        const QString composed = m_preedit;
+        m_preedit.clear();
+        m_preeditFormats.clear();
+        replace(m_cursor, 0, composed, true);
+    }
+    m_dragPending = false;
     m_blink.stop();
     m_cursorShown = false;
     m_selecting = false;
@@ -760,8 +1001,10 @@ void TextField::paintEvent(QPaintEvent *)
     }
     painter.setPen(palette().color(QPalette::Text));
     v->layout.draw(&painter, origin, selections);
-    if (hasFocus() && m_cursorShown && !m_readOnly) {
+    if (hasFocus() && m_cursorShown && !m_readOnly && (m_preedit.isEmpty() || m_preeditCursorShown)) {
         const int at = int(m_cursor - m_first) + (m_preedit.isEmpty() ? 0 : m_preeditCursor);
         v->layout.drawCursor(&painter, origin, at, 1);
     }
+    if (m_dropPosition >= m_first) // where a drop would go
+        v->layout.drawCursor(&painter, origin, int(m_dropPosition - m_first), 1);
 }

@@ -2,26 +2,30 @@
 
 #include <QBasicTimer>
 #include <QList>
+#include <QPoint>
 #include <QString>
+#include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
 #include <memory>
-
-class QTextLayout;
 
 // A single-line text field that stays quick with texts of any length.
 //
 // Only the characters that can be seen are laid out: the field scrolls by
 // characters, not by pixels, so typing, moving the cursor and painting cost
-// the same in a 16 MiB text as in a short one. It edits like a line edit:
-// cursor and selection keys, mouse, input methods (Japanese included),
-// clipboard, undo and redo. Line breaks in the text are kept and shown as
-// "↵"; tabs and other control characters show as blanks.
+// the same in a 16 MiB text as in a short one. It edits as the toolkit's
+// line edit does: cursor, word and selection keys, mouse, input methods
+// (Japanese included, with conversion clauses and reconversion), clipboard,
+// primary selection, drag and drop, undo and redo. Line breaks in the text
+// are kept and shown as "↵"; tabs and other control characters show as
+// blanks, and there is no length limit.
 class TextField : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged USER true)
     Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
+    Q_PROPERTY(qsizetype cursorPosition READ cursorPosition WRITE setCursorPosition)
+    Q_PROPERTY(QString selectedText READ selectedText)
 public:
     explicit TextField(QWidget *parent = nullptr);
     ~TextField() override;
@@ -84,7 +88,12 @@ protected:
     void inputMethodEvent(QInputMethodEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -108,8 +117,19 @@ private:
     std::unique_ptr<Visible> layoutFrom(qsizetype start) const;
     qsizetype nextPosition(qsizetype from) const;
     qsizetype previousPosition(qsizetype from) const;
-    qsizetype wordStart(qsizetype from) const;
-    qsizetype wordEnd(qsizetype from) const;
+    // Where Ctrl+Right and Ctrl+Left go from `from`.
+    qsizetype wordForward(qsizetype from) const;
+    qsizetype wordBackward(qsizetype from) const;
+    void selectWordAt(qsizetype position);
+    // The stretch of text an input method is shown around the cursor.
+    qsizetype surroundingStart() const;
+    qsizetype surroundingEnd() const;
+    QRect cursorRect(qsizetype position, bool withPreedit) const;
+    // Puts what is being composed into the text where it stands.
+    void commitPreedit();
+    void copyToSelection() const;
+    void startDrag();
+    void keyPress(QKeyEvent *event);
     void moveCursor(qsizetype position, bool mark);
     // Sets cursor and anchor, and tells screen readers and the input
     // method what moved.
@@ -128,6 +148,11 @@ private:
     qsizetype m_first = 0; // first character shown
     QString m_preedit;
     int m_preeditCursor = 0;
+    bool m_preeditCursorShown = true;
+    QList<QTextLayout::FormatRange> m_preeditFormats; // from the preedit's start
+    QPoint m_pressPoint;
+    bool m_dragPending = false; // pressed inside the selection; may become a drag
+    qsizetype m_dropPosition = -1;
     bool m_readOnly = false;
     bool m_cursorShown = false;
     bool m_selecting = false;

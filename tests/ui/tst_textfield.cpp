@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethod>
 #include <QInputMethodEvent>
+#include <QMimeData>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -164,6 +167,96 @@ private slots:
         QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(field->text(), huge);
         field->grab(); // paints
+    }
+
+    // A click while composing keeps what was composed where it was typed,
+    // then moves the cursor; so does losing the focus.
+    void compositionEndsWhereItStands()
+    {
+        field->setText(QStringLiteral("テスト"));
+        field->setCursorPosition(1);
+        commitText(field.get(), QString(), QStringLiteral("てすと"));
+        QCOMPARE(field->text(), QStringLiteral("テスト"));
+        QTest::mouseClick(field.get(), Qt::LeftButton, {}, QPoint(field->width() - 3, field->height() / 2));
+        QCOMPARE(field->text(), QStringLiteral("テてすとスト"));
+        QCOMPARE(field->cursorPosition(), 6);
+
+        commitText(field.get(), QString(), QStringLiteral("です"));
+        field->clearFocus();
+        QCOMPARE(field->text(), QStringLiteral("テてすとストです"));
+        QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QStringLiteral("テてすとスト"));
+    }
+
+    // The input method hears of every move, so its candidate window follows
+    // the caret and the composition's own cursor.
+    void inputMethodFollowsEveryKeystroke()
+    {
+        QInputMethod *im = QGuiApplication::inputMethod();
+        QSignalSpy updates(im, &QInputMethod::cursorRectangleChanged);
+        QRectF before = im->cursorRectangle();
+        const auto moved = [&] {
+            const QRectF now = im->cursorRectangle();
+            const bool changed = now != before;
+            before = now;
+            return changed;
+        };
+        for (const QChar c : QStringLiteral("abcde")) {
+            const qsizetype heard = updates.size();
+            QTest::keyClick(field.get(), c.toLatin1());
+            QVERIFY(updates.size() > heard);
+            QVERIFY(moved());
+        }
+        QTest::keyClick(field.get(), Qt::Key_Left);
+        QVERIFY(moved());
+        for (int cursor : {1, 2, 3}) {
+            const qsizetype heard = updates.size();
+            QInputMethodEvent composing(QStringLiteral("にほんご"),
+                                        {{QInputMethodEvent::Cursor, cursor, 1, QVariant()}});
+            QApplication::sendEvent(field.get(), &composing);
+            QVERIFY(updates.size() > heard);
+            QVERIFY(moved());
+        }
+    }
+
+    // Selecting puts the text in the X11 primary selection, where other
+    // programs read it; the middle button pastes it.
+    void primarySelection()
+    {
+        if (!QGuiApplication::clipboard()->supportsSelection())
+            QSKIP("this platform has no primary selection");
+        field->setText(QStringLiteral("選んだ文字 rest"));
+        field->setCursorPosition(0);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(field.get(), Qt::Key_Right, Qt::ShiftModifier);
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "primary"});
+        QSignalSpy finished(&xclip, &QProcess::finished);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(QString::fromUtf8(xclip.readAllStandardOutput()), QStringLiteral("選んだ文字"));
+
+        QTest::mouseClick(field.get(), Qt::MiddleButton, {}, QPoint(field->width() - 3, field->height() / 2));
+        QCOMPARE(field->text(), QStringLiteral("選んだ文字 rest選んだ文字"));
+    }
+
+    // Text dropped on the field goes in where it is dropped.
+    void dropInsertsText()
+    {
+        field->setText(QStringLiteral("ab"));
+        QMimeData data;
+        data.setText(QStringLiteral("日本"));
+        const QPoint at(field->characterRect(1).left() + 1, field->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field.get(), &drop);
+        QCOMPARE(field->text(), QStringLiteral("a日本b"));
+        QCOMPARE(field->selectedText(), QStringLiteral("日本"));
+        field->setReadOnly(true);
+        QDragEnterEvent refused(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field.get(), &refused);
+        QVERIFY(!refused.isAccepted());
     }
 
     // A long line scrolled to its end, replaced by a long line of wider
