@@ -4,6 +4,9 @@
 #include "menubar1.h"
 #include "window1.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QtGlobal>
 #include <cstdio>
 #if defined(__GLIBC__)
@@ -36,6 +39,17 @@ bool DisplayAvailable(QString *why)
 #endif
 }
 
+bool InstallToolkitTranslations(QCoreApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return app.installTranslator(translator);
+}
+
 int RunBenri(int argc, char **argv)
 {
     QString why;
@@ -49,6 +63,7 @@ int RunBenri(int argc, char **argv)
 
     App app(argc, argv);
     app.SetVersionData();
+    InstallToolkitTranslations(app);
     MenuBar1 *menuBar = MenuBar1::instance();
 
     Window1 window(menuBar);

@@ -7,6 +7,13 @@
 // second large paste does not pay the page faults of fresh memory again.
 void TuneAllocatorForLargeTexts();
 
+class QCoreApplication;
+
+// Loads the toolkit's own Japanese texts (context menus, dialog buttons),
+// whatever the system's language: the whole window speaks Japanese.
+// Returns whether they were found.
+bool InstallToolkitTranslations(QCoreApplication &app);
+
 // Starts the program and runs it until the user quits; returns the exit status.
 int RunBenri(int argc, char **argv);
 

@@ -26,6 +26,7 @@
 #include <QShortcut>
 #include <QSlider>
 #include <limits>
+#include <new>
 #include <map>
 #include <vector>
 
@@ -308,8 +309,10 @@ void Window1::runHandler(const std::function<void()> &handler)
         handler();
     } catch (const ToolError &error) {
         reportError(error.message());
+    } catch (const std::bad_alloc &) {
+        reportError(QStringLiteral("メモリが足りないため、処理を続けられませんでした"));
     } catch (const std::exception &error) {
-        reportError(QString::fromLocal8Bit(error.what()));
+        reportError(QStringLiteral("予期しないエラーが発生しました [%1]").arg(QString::fromLocal8Bit(error.what())));
     } catch (...) {
         reportError(QStringLiteral("予期しないエラーが発生しました"));
     }
@@ -431,11 +434,7 @@ void Window1::PushButton10_Action(QPushButton *)
     const QRCodeResult result = MakeQRCode(TFQRText->text());
     QRCanvas->setBackdrop(result.picture);
     // The canvas stays blank after a failure; its tooltip tells why.
-    QString why;
-    if (result.picture.isNull()) {
-        const QString name = QRErrorName(result.error);
-        why = name.isEmpty() ? result.errorText : name + QStringLiteral(": ") + result.errorText;
-    }
+    const QString why = result.picture.isNull() ? QRErrorMessage(result) : QString();
     QRCanvas->setToolTip(why);
     QRCanvas->setAccessibleDescription(why.isEmpty() ? QRCanvasDescription(TFQRText->text()) : why);
 }

@@ -1,5 +1,6 @@
 #include "app.h"
 #include "menubar1.h"
+#include "startup.h"
 #include "window1.h"
 
 #include <QClipboard>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTest>
@@ -179,6 +181,25 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("そのまま"));
     }
 
+    // The toolkit's own texts are Japanese too: the text areas' context menu.
+    void textAreaMenuInJapanese()
+    {
+        Window1 window(MenuBar1::instance());
+        auto *area = window.findChild<QPlainTextEdit *>(QStringLiteral("TextArea2"));
+        area->setPlainText(QStringLiteral("選択"));
+        area->selectAll();
+        std::unique_ptr<QMenu> menu(area->createStandardContextMenu());
+        QStringList captions;
+        for (QAction *action : menu->actions()) {
+            // "元に戻す(&U)\tCtrl+Z" reads 元に戻す
+            QString caption = action->text().section(u'\t', 0, 0);
+            caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
+            captions << caption.trimmed();
+        }
+        for (const char *expected : {"元に戻す", "切り取り", "コピー", "貼り付け"})
+            QVERIFY2(captions.contains(QString::fromUtf8(expected)), qPrintable(captions.join(u'|')));
+    }
+
     void withoutADisplayItSaysHowToRun()
     {
         QProcess benri;
@@ -234,6 +255,7 @@ int main(int argc, char **argv)
 {
     App app(argc, argv);
     app.SetVersionData();
+    InstallToolkitTranslations(app);
     TestApp test;
     return QTest::qExec(&test, argc, argv);
 }

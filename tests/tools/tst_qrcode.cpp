@@ -128,6 +128,27 @@ private slots:
         QCOMPARE(picture.pixel(8 + 14, 8), qRgb(255, 255, 255));
     }
 
+    // The user reads why in Japanese; libzint's name and words follow.
+    void errorMessages_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QString()
+                               << "QRコードを作成できません: 文字列が空か、QRコードにできない文字を含んでいます [ErrorInvalidData: Error ";
+        QTest::newRow("too long") << QString(8000, u'x') << "QRコードを作成できません: 文字列が長すぎます [ErrorTooLong: Error ";
+    }
+    void errorMessages()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        // libzint's own words follow, as its version has them.
+        const QString got = QRErrorMessage(MakeQRCode(text));
+        QVERIFY2(got.startsWith(message) && got.endsWith(u']'), qPrintable(got));
+        QRCodeResult unknown;
+        unknown.error = 42;
+        QCOMPARE(QRErrorMessage(unknown), QStringLiteral("QRコードを作成できません: 原因がわかりません（コード 42）"));
+    }
+
     void errorNames()
     {
         const char *names[] = {"ErrorTooLong", "ErrorInvalidData", "ErrorInvalidCheck", "ErrorInvalidOption",

@@ -45,14 +45,24 @@ private slots:
         }
     }
 
+    // Every message is Japanese, with the engine's code and words after it
+    // for looking up; the position counts characters.
     void rejectedPattern_data()
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("message");
-        QTest::newRow("open group") << "(" << "missing closing parenthesis at offset 1";
-        QTest::newRow("open class") << "[a" << "missing terminating ] for character class at offset 2";
-        QTest::newRow("nothing to repeat") << "*a" << "quantifier does not follow a repeatable item at offset 0";
-        QTest::newRow("offset counts characters") << "表現(" << "missing closing parenthesis at offset 3";
+        const QString bad = QStringLiteral("正規表現が正しくありません");
+        QTest::newRow("open group") << "(" << bad + "（1文字目の後）: 閉じ括弧「)」がありません [PCRE2 114: missing closing parenthesis]";
+        QTest::newRow("open class") << "[a" << bad + "（2文字目の後）: 文字クラスを閉じる「]」がありません [PCRE2 106: missing terminating ] for character class]";
+        QTest::newRow("nothing to repeat") << "*a" << bad + "（先頭）: 繰り返しの指定の前に、繰り返せるものがありません [PCRE2 109: quantifier does not follow a repeatable item]";
+        QTest::newRow("unmatched close") << "a)" << bad + "（1文字目の後）: 対応する開き括弧のない「)」があります [PCRE2 122: unmatched closing parenthesis]";
+        QTest::newRow("trailing backslash") << "ab\\" << bad + "（3文字目の後）: パターンが \\ で終わっています [PCRE2 101: \\ at end of pattern]";
+        QTest::newRow("quantifier out of order") << "x{2,1}" << bad + "（5文字目の後）: {} の回数の大小が逆です [PCRE2 104: numbers out of order in {} quantifier]";
+        QTest::newRow("range out of order") << "[z-a]" << bad + "（3文字目の後）: 文字クラスの範囲の大小が逆です [PCRE2 108: range out of order in character class]";
+        QTest::newRow("variable lookbehind") << "(?<=a+)b" << bad + "（先頭）: 後読みの長さが一定ではありません [PCRE2 125: lookbehind assertion is not fixed length]";
+        QTest::newRow("offset counts characters") << "表現(" << bad + "（3文字目の後）: 閉じ括弧「)」がありません [PCRE2 114: missing closing parenthesis]";
+        QTest::newRow("an emoji is one character") << "😀(" << bad + "（2文字目の後）: 閉じ括弧「)」がありません [PCRE2 114: missing closing parenthesis]";
+        QTest::newRow("rare mistake, general words") << "(?C256)" << bad + "（6文字目の後）: 書き方に誤りがあります [PCRE2 138: number after (?C is greater than 255]";
     }
     void rejectedPattern()
     {
@@ -62,7 +72,7 @@ private slots:
             FindFirstMatch(pattern, QStringLiteral("subject"));
             QFAIL("no error");
         } catch (const ToolError &e) {
-            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            QCOMPARE(e.message(), message);
         }
     }
 
@@ -74,7 +84,7 @@ private slots:
             FindFirstMatch(QStringLiteral("(a+)+$"), subject);
             QFAIL("no error");
         } catch (const ToolError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("limit")), qPrintable(e.message()));
+            QCOMPARE(e.message(), QStringLiteral("正規表現の検索を最後まで行えませんでした: 試す組み合わせが多すぎます [PCRE2 -47: match limit exceeded]"));
         }
     }
 

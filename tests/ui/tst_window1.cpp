@@ -157,7 +157,17 @@ class TestWindow1 : public QObject
 
 private slots:
     void init() { freshWindow(); }
-    void cleanup() { window.reset(); }
+    void cleanup()
+    {
+        window.reset();
+        // Whatever went wrong, the user was told in Japanese.
+        for (const QString &message : std::as_const(errors)) {
+            const bool japanese = std::any_of(message.begin(), message.end(), [](QChar c) {
+                return (c.unicode() >= 0x3040 && c.unicode() <= 0x30FF) || (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF);
+            });
+            QVERIFY2(japanese, qPrintable(message));
+        }
+    }
 
     void controls_data()
     {
@@ -702,8 +712,8 @@ private slots:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("message");
-        QTest::newRow("invalid pattern") << "(" << "abc" << "missing closing parenthesis at offset 1";
-        QTest::newRow("runaway search") << "(a+)+$" << QString(40, u'a') + u'b' << "limit";
+        QTest::newRow("invalid pattern") << "(" << "abc" << "正規表現が正しくありません（1文字目の後）: 閉じ括弧「)」がありません";
+        QTest::newRow("runaway search") << "(a+)+$" << QString(40, u'a') + u'b' << "試す組み合わせが多すぎます";
     }
     void regexErrorsKeepTheResult()
     {
@@ -769,13 +779,14 @@ private slots:
         press("PushButton10");
         auto *canvas = get<Canvas>("QRCanvas");
         QVERIFY(canvas->backdrop().isNull());
-        QVERIFY2(canvas->toolTip().startsWith(QStringLiteral("ErrorTooLong: ")), qPrintable(canvas->toolTip()));
+        QVERIFY2(canvas->toolTip().startsWith(QStringLiteral("QRコードを作成できません: 文字列が長すぎます [ErrorTooLong: ")),
+                 qPrintable(canvas->toolTip()));
         QCOMPARE(canvas->accessibleDescription(), canvas->toolTip());
         QCOMPARE(canvas->geometry().size(), QSize(526, 476));
         get<TextField>("TFQRText")->setText(QString());
         press("PushButton10");
         QVERIFY(canvas->backdrop().isNull());
-        QVERIFY(canvas->toolTip().startsWith(QStringLiteral("ErrorInvalidData: ")));
+        QVERIFY(canvas->toolTip().contains(QStringLiteral("[ErrorInvalidData: ")));
         get<TextField>("TFQRText")->setText(QStringLiteral("again"));
         press("PushButton10");
         QVERIFY(!canvas->backdrop().isNull());

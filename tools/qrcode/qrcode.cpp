@@ -26,4 +26,26 @@ QString QRErrorName(int error)
     }
 }
 
+QString QRErrorMessage(const QRCodeResult &result)
+{
+    QString why;
+    switch (result.error) {
+    case 5: why = QStringLiteral("文字列が長すぎます"); break;
+    case 6: why = QStringLiteral("文字列が空か、QRコードにできない文字を含んでいます"); break;
+    case 7: why = QStringLiteral("検査用の文字が正しくありません"); break;
+    case 8: why = QStringLiteral("設定が正しくありません"); break;
+    case 9: why = QStringLiteral("文字列を符号化できません"); break;
+    case 10: why = QStringLiteral("ファイルを読み書きできません"); break;
+    case 11: why = QStringLiteral("メモリが足りません"); break;
+    default: why = QStringLiteral("原因がわかりません（コード %1）").arg(result.error); break;
+    }
+    QString detail = QRErrorName(result.error);
+    if (!result.errorText.isEmpty())
+        detail += (detail.isEmpty() ? QString() : QStringLiteral(": ")) + result.errorText;
+    QString message = QStringLiteral("QRコードを作成できません: ") + why;
+    if (!detail.isEmpty())
+        message += QStringLiteral(" [%1]").arg(detail);
+    return message;
+}
+
 } // namespace benri

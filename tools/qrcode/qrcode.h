@@ -19,4 +19,8 @@ QRCodeResult MakeQRCode(const QString &text);
 // the empty text for any other code.
 QString QRErrorName(int error);
 
+// What the user reads when no symbol could be made: Japanese, with
+// libzint's error name and its own words after it for looking up.
+QString QRErrorMessage(const QRCodeResult &result);
+
 } // namespace benri

@@ -11,6 +11,7 @@
 namespace benri {
 namespace {
 
+// The engine's own wording, kept beside ours so that it can be looked up.
 QString pcreMessage(int code)
 {
     PCRE2_UCHAR buffer[256];
@@ -18,6 +19,72 @@ QString pcreMessage(int code)
     if (length < 0)
         return QStringLiteral("error %1").arg(code);
     return QString(reinterpret_cast<const QChar *>(buffer), length);
+}
+
+// What went wrong with a pattern, in Japanese, for the mistakes people make.
+QString compileProblem(int code)
+{
+    switch (code) {
+    case 101: return QStringLiteral("パターンが \\ で終わっています");
+    case 102: return QStringLiteral("パターンが \\c で終わっています");
+    case 103: return QStringLiteral("\\ の後に使えない文字があります");
+    case 104: return QStringLiteral("{} の回数の大小が逆です");
+    case 105: return QStringLiteral("{} の回数が大きすぎます");
+    case 106: return QStringLiteral("文字クラスを閉じる「]」がありません");
+    case 107: return QStringLiteral("文字クラスの中で使えないエスケープがあります");
+    case 108: return QStringLiteral("文字クラスの範囲の大小が逆です");
+    case 109: return QStringLiteral("繰り返しの指定の前に、繰り返せるものがありません");
+    case 111: return QStringLiteral("「(?」の後に使えない文字があります");
+    case 112: return QStringLiteral("POSIX 文字クラスは [] の中でしか使えません");
+    case 114: return QStringLiteral("閉じ括弧「)」がありません");
+    case 115: return QStringLiteral("存在しないグループを参照しています");
+    case 118: return QStringLiteral("コメント「(?#」を閉じる「)」がありません");
+    case 119:
+    case 133: return QStringLiteral("括弧の入れ子が深すぎます");
+    case 120:
+    case 186: return QStringLiteral("正規表現が大きすぎます");
+    case 121: return QStringLiteral("メモリが足りません");
+    case 122: return QStringLiteral("対応する開き括弧のない「)」があります");
+    case 124: return QStringLiteral("条件を閉じる「)」がありません");
+    case 125: return QStringLiteral("後読みの長さが一定ではありません");
+    case 130: return QStringLiteral("POSIX 文字クラスの名前が正しくありません");
+    case 134: return QStringLiteral("\\x{} や \\o{} の文字コードが大きすぎます");
+    case 135:
+    case 187: return QStringLiteral("後読みが複雑すぎます");
+    case 137: return QStringLiteral("\\F, \\L, \\l, \\N{name}, \\U, \\u は使えません");
+    case 142: return QStringLiteral("グループ名が正しくありません（閉じる記号がありません）");
+    case 143: return QStringLiteral("同じ名前のグループが二つあります");
+    case 144: return QStringLiteral("グループ名を数字で始めることはできません");
+    case 146: return QStringLiteral("\\p や \\P の書き方が正しくありません");
+    case 147: return QStringLiteral("\\p や \\P のプロパティ名が正しくありません");
+    case 150: return QStringLiteral("文字クラスの範囲が正しくありません");
+    case 157: return QStringLiteral("\\g の後に名前か番号がありません");
+    case 160: return QStringLiteral("(*VERB) の名前が正しくありません");
+    case 161: return QStringLiteral("グループの番号が大きすぎます");
+    case 162: return QStringLiteral("グループ名がありません");
+    case 164: return QStringLiteral("\\o{} に 8 進数でない文字があります");
+    case 167: return QStringLiteral("\\x{} に 16 進数でない文字があります");
+    case 168: return QStringLiteral("\\c の後には表示できる ASCII 文字が必要です");
+    case 169: return QStringLiteral("\\k の後に名前がありません");
+    case 173: return QStringLiteral("サロゲートの文字コード（U+D800〜U+DFFF）は使えません");
+    case 178: return QStringLiteral("\\x{} や \\o{} に数字がありません");
+    case 197: return QStringLiteral("グループが多すぎます");
+    case 199: return QStringLiteral("先読みや後読みの中で \\K は使えません");
+    default: return QStringLiteral("書き方に誤りがあります");
+    }
+}
+
+// Why a search stopped before it could say match or no match.
+QString matchProblem(int code)
+{
+    switch (code) {
+    case PCRE2_ERROR_MATCHLIMIT: return QStringLiteral("試す組み合わせが多すぎます");
+    case PCRE2_ERROR_DEPTHLIMIT: return QStringLiteral("入れ子の深さが上限を超えました");
+    case PCRE2_ERROR_HEAPLIMIT:
+    case PCRE2_ERROR_NOMEMORY: return QStringLiteral("メモリが足りません");
+    case PCRE2_ERROR_JIT_STACKLIMIT: return QStringLiteral("検索に使うスタックが足りません");
+    default: return QStringLiteral("検索エンジンがエラーを返しました");
+    }
 }
 
 struct CodeDeleter
@@ -56,9 +123,12 @@ Matcher::Matcher(const QString &pattern)
     if (!d->code) {
         // The offset counts UTF-16 units; tell the user characters.
         const qsizetype chars = QStringView(pattern).left(qsizetype(offset)).toUcs4().size();
-        throw ToolError(QStringLiteral("正規表現が正しくありません: %1 at offset %2")
-                            .arg(pcreMessage(error))
-                            .arg(chars));
+        const QString where = chars == 0 ? QStringLiteral("先頭") : QStringLiteral("%1文字目の後").arg(chars);
+        throw ToolError(QStringLiteral("正規表現が正しくありません（%1）: %2 [PCRE2 %3: %4]")
+                            .arg(where)
+                            .arg(compileProblem(error))
+                            .arg(error)
+                            .arg(pcreMessage(error)));
     }
     d->jit = pcre2_jit_compile(d->code.get(), PCRE2_JIT_COMPLETE) == 0;
 }
@@ -91,7 +161,10 @@ std::optional<QString> Matcher::FirstMatch(const QString &subject) const
     if (rc == PCRE2_ERROR_NOMATCH)
         return std::nullopt;
     if (rc < 0) {
-        throw ToolError(QStringLiteral("正規表現の検索を最後まで行えませんでした: %1").arg(pcreMessage(rc)));
+        throw ToolError(QStringLiteral("正規表現の検索を最後まで行えませんでした: %1 [PCRE2 %2: %3]")
+                            .arg(matchProblem(rc))
+                            .arg(rc)
+                            .arg(pcreMessage(rc)));
     }
     const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(match.get());
     // \K can put the reported start after the end; show the empty text then.
