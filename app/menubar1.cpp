@@ -1,9 +1,9 @@
 #include "menubar1.h"
 
+#include "canvas.h"
 #include "textfield.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 
@@ -74,7 +74,7 @@ void MenuBar1::Untitled1()
 
 namespace {
 
-// The edit actions of a single-line field; TextField and QLineEdit share them.
+// The edit actions of a single-line field.
 template <typename Field>
 void applyToField(Field *field, EditAction action)
 {
@@ -98,8 +98,9 @@ void ApplyEditAction(EditAction action)
     QWidget *focus = QApplication::focusWidget();
     if (auto *field = qobject_cast<TextField *>(focus)) {
         applyToField(field, action);
-    } else if (auto *line = qobject_cast<QLineEdit *>(focus)) {
-        applyToField(line, action);
+    } else if (auto *canvas = qobject_cast<Canvas *>(focus)) {
+        if (action == EditAction::Copy)
+            canvas->copy();
     } else if (auto *area = qobject_cast<QPlainTextEdit *>(focus)) {
         switch (action) {
         case EditAction::Undo: area->undo(); break;

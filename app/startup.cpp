@@ -4,6 +4,7 @@
 #include "menubar1.h"
 #include "window1.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -64,6 +65,14 @@ int RunBenri(int argc, char **argv)
     App app(argc, argv);
     app.SetVersionData();
     InstallToolkitTranslations(app);
+    // The icon the launcher shows is the window's too; desktops match the
+    // window to its launcher entry by this name.
+    Q_INIT_RESOURCE(icons); // kept in this static library, so registered by hand
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/benri-%1.png").arg(size), QSize(size, size));
+    QGuiApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("benri"));
     MenuBar1 *menuBar = MenuBar1::instance();
 
     Window1 window(menuBar);

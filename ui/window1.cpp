@@ -12,6 +12,11 @@
 #include "unixtime/unixtime.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QSaveFile>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -105,6 +110,9 @@ Window1::Window1(QMenuBar *menuBar, QWidget *parent)
     , m_reportError([this](const QString &message) {
         QMessageBox::warning(this, windowTitle(), message);
     })
+    , m_chooseFile([this](const QString &title, const QString &suggested, const QString &filter) {
+        return QFileDialog::getSaveFileName(this, title, suggested, filter);
+    })
 {
     Layout(menuBar);
     CreateControls();
@@ -116,6 +124,11 @@ Window1::~Window1() = default;
 void Window1::setErrorReporter(ErrorReporter reporter)
 {
     m_reportError = std::move(reporter);
+}
+
+void Window1::setFileChooser(FileChooser chooser)
+{
+    m_chooseFile = std::move(chooser);
 }
 
 void Window1::Layout(QMenuBar *menuBar)
@@ -236,6 +249,8 @@ void Window1::CreateControls()
     PushButton10 = place(makeButton(QStringLiteral("作成")), "PushButton10", 6, 2, 687, 52, 80, 20);
     bind(PushButton10, &QPushButton::clicked, &Window1::PushButton10_Action);
     QRCanvas = place(new Canvas, "QRCanvas", 6, 3, 137, 84, 526, 476);
+    QRCanvas->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(QRCanvas, &QWidget::customContextMenuRequested, this, &Window1::showQRCodeMenu);
 
     nameControls();
 
@@ -342,6 +357,46 @@ void Window1::keyPressEvent(QKeyEvent *event)
     QMainWindow::keyPressEvent(event);
 }
 
+void Window1::showQRCodeMenu(const QPoint &position)
+{
+    QMenu menu(this);
+    const bool shown = !QRCanvas->backdrop().isNull();
+    QAction *copy = menu.addAction(QStringLiteral("画像をコピー"));
+    QAction *png = menu.addAction(QStringLiteral("PNG で保存…"));
+    QAction *svg = menu.addAction(QStringLiteral("SVG で保存…"));
+    for (QAction *action : {copy, png, svg})
+        action->setEnabled(shown);
+    connect(copy, &QAction::triggered, QRCanvas, &Canvas::copy);
+    connect(png, &QAction::triggered, this, [this] { runHandler([this] { saveQRCode(false); }); });
+    connect(svg, &QAction::triggered, this, [this] { runHandler([this] { saveQRCode(true); }); });
+    menu.exec(QRCanvas->mapToGlobal(position));
+}
+
+void Window1::saveQRCode(bool svg)
+{
+    if (QRCanvas->backdrop().isNull())
+        return;
+    const QString path = svg ? m_chooseFile(QStringLiteral("SVG で保存"), QStringLiteral("qrcode.svg"),
+                                            QStringLiteral("SVG 画像 (*.svg)"))
+                             : m_chooseFile(QStringLiteral("PNG で保存"), QStringLiteral("qrcode.png"),
+                                            QStringLiteral("PNG 画像 (*.png)"));
+    if (path.isEmpty())
+        return;
+    QByteArray bytes;
+    if (svg) {
+        bytes = MakeQRCodeSvg(m_qrText);
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EnlargeForExport(QRCanvas->backdrop()).save(&buffer, "PNG");
+    }
+    // Written beside the target and moved into place at the end, so a
+    // failure leaves neither a partial file nor a damaged old one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw ToolError(QStringLiteral("%1 に保存できませんでした: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
 CharsetChoice Window1::charsetChoice() const
 {
     return PopupMenu1->currentIndex() == 1 ? CharsetChoice::ShiftJIS : CharsetChoice::UTF8;
@@ -433,6 +488,7 @@ void Window1::PushButton10_Action(QPushButton *)
 {
     const QRCodeResult result = MakeQRCode(TFQRText->text());
     QRCanvas->setBackdrop(result.picture);
+    m_qrText = result.picture.isNull() ? QString() : TFQRText->text();
     // The canvas stays blank after a failure; its tooltip tells why.
     const QString why = result.picture.isNull() ? QRErrorMessage(result) : QString();
     QRCanvas->setToolTip(why);

@@ -24,6 +24,8 @@ class Window1 : public QMainWindow
     Q_OBJECT
 public:
     using ErrorReporter = std::function<void(const QString &message)>;
+    // Asks where to save; an empty answer means the user changed their mind.
+    using FileChooser = std::function<QString(const QString &title, const QString &suggested, const QString &filter)>;
 
     // `menuBar` becomes the window's menu bar; it may be null.
     explicit Window1(QMenuBar *menuBar = nullptr, QWidget *parent = nullptr);
@@ -32,6 +34,9 @@ public:
     // Where the message of an error that escaped a handler goes. By default
     // a warning dialog shows it.
     void setErrorReporter(ErrorReporter reporter);
+    // How a save asks for its file. By default the desktop's save dialog,
+    // which asks before it replaces a file.
+    void setFileChooser(FileChooser chooser);
 
     static QString EncodeBase32(const QByteArray &data);
 
@@ -63,6 +68,10 @@ private:
     void runHandler(const std::function<void()> &handler);
     void reportError(const QString &message);
 
+    // The QR canvas's menu: copy the symbol, save it as PNG or as SVG.
+    void showQRCodeMenu(const QPoint &position);
+    void saveQRCode(bool svg);
+
     benri::CharsetChoice charsetChoice() const;
     benri::PasswordOptions passwordOptions() const;
     QString generatePassword();
@@ -70,6 +79,8 @@ private:
     // The password generator's random source, made when the window opens.
     std::unique_ptr<benri::RandomSource> r;
     ErrorReporter m_reportError;
+    FileChooser m_chooseFile;
+    QString m_qrText; // the text of the symbol the canvas shows
 
     QWidget *m_content = nullptr;
     TabPanel *TabPanel1 = nullptr;

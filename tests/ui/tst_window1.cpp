@@ -12,6 +12,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include "textfield.h"
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -25,6 +26,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QXmlStreamReader>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +112,27 @@ QByteArray readClipboardElsewhere(const QStringList &extra = {})
     if (!finished.wait(10000))
         return "<xclip did not finish>";
     return xclip.readAllStandardOutput();
+}
+
+// Runs `use` on the popup menu as soon as it shows.
+void whenMenuShows(QObject *context, std::function<void(QMenu *)> use, int tries = 200)
+{
+    QTimer::singleShot(10, context, [context, use, tries] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            use(menu);
+            menu->close();
+        } else if (tries > 0) {
+            whenMenuShows(context, use, tries - 1);
+        }
+    });
+}
+
+// Presses a key as the keyboard does, through the X server to the window.
+void pressOnDisplay(QWidget *window, const char *key)
+{
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->winId())});
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
 }
 
 } // namespace
@@ -265,7 +289,8 @@ private slots:
             QCOMPARE(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         }
         QVERIFY(get<Canvas>("QRCanvas")->backdrop().isNull());
-        QCOMPARE(get("QRCanvas")->focusPolicy(), Qt::NoFocus);
+        // Out of the Tab order, but a click gives it the focus.
+        QCOMPARE(get("QRCanvas")->focusPolicy(), Qt::ClickFocus);
 
         const auto buttons = window->findChildren<QPushButton *>();
         QCOMPARE(buttons.size(), 10);
@@ -793,6 +818,115 @@ private slots:
         QCOMPARE(canvas->toolTip(), QString());
         QCOMPARE(canvas->accessibleDescription(), QStringLiteral("「again」のQRコード"));
         QVERIFY(errors.isEmpty());
+    }
+
+    // The symbol leaves the window: copied by Ctrl+C after a click, and
+    // saved as PNG and SVG from the canvas's menu; a program elsewhere on
+    // the display and real readers read the exact text back.
+    void qrCopyAndSave()
+    {
+        const QString text = QStringLiteral("日本語😀 QR\nhttps://例え.jp/?q=1");
+        get<TextField>("TFQRText")->setText(text);
+        press("PushButton10");
+        auto *canvas = get<Canvas>("QRCanvas");
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_COMPARE(QApplication::focusWidget(), canvas);
+        QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+        const QImage copied = QGuiApplication::clipboard()->image();
+        QVERIFY(copied.width() >= 1024);
+        QTemporaryDir dir;
+        const QString pasted = dir.filePath(QStringLiteral("pasted.png"));
+        QFile pastedFile(pasted);
+        QVERIFY(pastedFile.open(QIODevice::WriteOnly));
+        pastedFile.write(readClipboardElsewhere({"-t", "image/png"}));
+        pastedFile.close();
+        QCOMPARE(ReadQRCodeWithCommand(QStringLiteral("zbarimg"), pasted), text);
+
+        const QString png = dir.filePath(QStringLiteral("saved.png"));
+        const QString svg = dir.filePath(QStringLiteral("saved.svg"));
+        QStringList asked;
+        window->setFileChooser([&](const QString &title, const QString &, const QString &) {
+            asked << title;
+            return title.startsWith(QStringLiteral("SVG")) ? svg : png;
+        });
+        for (const char *item : {"PNG で保存…", "SVG で保存…"}) {
+            bool shown = false;
+            whenMenuShows(this, [item, &shown](QMenu *menu) {
+                shown = true;
+                QStringList captions;
+                for (QAction *action : menu->actions()) {
+                    captions << action->text();
+                    QVERIFY(action->isEnabled());
+                }
+                QCOMPARE(captions, QStringList({"画像をコピー", "PNG で保存…", "SVG で保存…"}));
+                for (QAction *action : menu->actions())
+                    if (action->text() == QString::fromUtf8(item))
+                        action->trigger();
+            });
+            pressOnDisplay(window.get(), "Menu"); // the keyboard's menu key, on the focused canvas
+            QTRY_VERIFY(shown);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        }
+        QCOMPARE(asked, QStringList({"PNG で保存", "SVG で保存"}));
+        QVERIFY(errors.isEmpty());
+        QCOMPARE(ReadQRCodeWithCommand(QStringLiteral("zbarimg"), png), text);
+
+        // The SVG is XML that a browser-grade renderer draws readably.
+        QFile svgFile(svg);
+        QVERIFY(svgFile.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&svgFile);
+        while (!xml.atEnd())
+            xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        const QString drawn = dir.filePath(QStringLiteral("drawn.png"));
+        QCOMPARE(QProcess::execute(QStringLiteral("rsvg-convert"),
+                                   {QStringLiteral("-w"), QStringLiteral("600"), QStringLiteral("-b"),
+                                    QStringLiteral("white"), svg, QStringLiteral("-o"), drawn}),
+                 0);
+        QCOMPARE(ReadQRCodeWithCommand(QStringLiteral("zbarimg"), drawn), text);
+    }
+
+    // A folder that cannot be written: the user reads the path, and nothing
+    // is left there. (For root, which writes into read-only folders, the
+    // kernel's own /proc, where no file can be made.)
+    void qrSaveFailureIsReported()
+    {
+        get<TextField>("TFQRText")->setText(QStringLiteral("x"));
+        press("PushButton10");
+        QTemporaryDir dir;
+        QString folder = dir.filePath(QStringLiteral("locked"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (getuid() == 0)
+            folder = QStringLiteral("/proc");
+        const QString target = folder + QStringLiteral("/qr.png");
+        window->setFileChooser([&](const QString &, const QString &, const QString &) { return target; });
+        whenMenuShows(this, [](QMenu *menu) { menu->actions().at(1)->trigger(); });
+        emit get("QRCanvas")->customContextMenuRequested(QPoint(5, 5));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith(QDir::toNativeSeparators(target) + QStringLiteral(" に保存できませんでした: ")),
+                 qPrintable(errors[0]));
+        QVERIFY(!QFileInfo::exists(target));
+        const QStringList left = QDir(folder).entryList({QStringLiteral("qr.png*")}, QDir::AllEntries | QDir::Hidden);
+        QCOMPARE(left, QStringList());
+        QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // Without a symbol the menu offers nothing.
+    void qrMenuNeedsASymbol()
+    {
+        bool shown = false;
+        whenMenuShows(this, [&shown](QMenu *menu) {
+            shown = true;
+            QCOMPARE(menu->actions().size(), 3);
+            for (QAction *action : menu->actions())
+                QVERIFY(!action->isEnabled());
+        });
+        emit get("QRCanvas")->customContextMenuRequested(QPoint(5, 5));
+        QVERIFY(shown);
     }
 
     // At a device pixel ratio of 2 a module is 4 by 4 device pixels, pure

@@ -1,5 +1,7 @@
 #include "barcodegenerator.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstring>
 #include <zint.h>
 
@@ -27,18 +29,16 @@ bool isAscii(const QByteArray &bytes)
 BarcodeGenerator::BarcodeGenerator() = default;
 BarcodeGenerator::~BarcodeGenerator() = default;
 
-void BarcodeGenerator::Encode(const QString &text, float width, float height, int RotationAngle)
+zint_symbol *BarcodeGenerator::prepare(const QString &text, QByteArray &utf8)
 {
-    m_picture = QImage();
     m_errorText.clear();
-
-    SymbolPtr symbol(ZBarcode_Create());
+    zint_symbol *symbol = ZBarcode_Create();
     if (!symbol) {
         m_lastError = ZINT_ERROR_MEMORY;
         m_errorText = QStringLiteral("Insufficient memory for symbol");
-        return;
+        return nullptr;
     }
-    const QByteArray utf8 = text.toUtf8();
+    utf8 = text.toUtf8();
     symbol->symbology = Symbology;
     symbol->input_mode = UNICODE_MODE;
     // Without an ECI, readers guess the character set of byte data and often
@@ -47,6 +47,46 @@ void BarcodeGenerator::Encode(const QString &text, float width, float height, in
         symbol->eci = kEciUtf8;
     symbol->output_options |= BARCODE_QUIET_ZONES;
     symbol->show_hrt = 0;
+    return symbol;
+}
+
+QByteArray BarcodeGenerator::EncodeSvg(const QString &text)
+{
+    QByteArray utf8;
+    SymbolPtr symbol(prepare(text, utf8));
+    if (!symbol)
+        return {};
+    // libzint writes SVG only to a file: one in a folder of our own, read
+    // back and removed with the folder.
+    QTemporaryDir folder;
+    const QByteArray path = QFile::encodeName(folder.filePath(QStringLiteral("symbol.svg")));
+    if (!folder.isValid() || path.size() >= int(sizeof symbol->outfile)) {
+        m_lastError = ZINT_ERROR_FILE_ACCESS;
+        m_errorText = QStringLiteral("No folder for the SVG file");
+        return {};
+    }
+    qstrncpy(symbol->outfile, path.constData(), sizeof symbol->outfile);
+    m_lastError = ZBarcode_Encode_and_Print(symbol.get(), reinterpret_cast<const unsigned char *>(utf8.constData()),
+                                            int(utf8.size()), 0);
+    m_errorText = QString::fromUtf8(symbol->errtxt);
+    if (m_lastError >= ZINT_ERROR)
+        return {};
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_lastError = ZINT_ERROR_FILE_ACCESS;
+        m_errorText = file.errorString();
+        return {};
+    }
+    return file.readAll();
+}
+
+void BarcodeGenerator::Encode(const QString &text, float width, float height, int RotationAngle)
+{
+    m_picture = QImage();
+    QByteArray utf8;
+    SymbolPtr symbol(prepare(text, utf8));
+    if (!symbol)
+        return;
 
     m_lastError = ZBarcode_Encode_and_Buffer(symbol.get(), reinterpret_cast<const unsigned char *>(utf8.constData()),
                                              int(utf8.size()), RotationAngle);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <memory>
+
+struct zint_symbol; // libzint's, whose header stays out of ours
 
 namespace benri {
 
@@ -26,6 +29,10 @@ public:
     // size. RotationAngle is 0, 90, 180 or 270 degrees.
     void Encode(const QString &text, float width, float height, int RotationAngle);
 
+    // libzint's own SVG of `text`'s symbol, quiet zone included; empty
+    // when it could not be made (LastError and ErrorText tell why).
+    QByteArray EncodeSvg(const QString &text);
+
     // The rendered symbol, or a null image when the last Encode failed.
     QImage Picture() const { return m_picture; }
     // libzint's code for the last Encode: 0 on success, 1 to 4 for warnings,
@@ -35,6 +42,9 @@ public:
     QString ErrorText() const { return m_errorText; }
 
 private:
+    // A symbol of `text`, set up as every output of this generator is.
+    ::zint_symbol *prepare(const QString &text, QByteArray &utf8);
+
     QImage m_picture;
     int m_lastError = 0;
     QString m_errorText;

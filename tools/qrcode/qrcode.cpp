@@ -1,6 +1,7 @@
 #include "qrcode.h"
 
 #include "barcodegenerator.h"
+#include "toolerror.h"
 
 namespace benri {
 
@@ -10,6 +11,29 @@ QRCodeResult MakeQRCode(const QString &text)
     generator.Symbology = 58; // QR Code
     generator.Encode(text, 0, 0, 0);
     return {generator.Picture(), generator.LastError(), generator.ErrorText()};
+}
+
+QByteArray MakeQRCodeSvg(const QString &text)
+{
+    BarcodeGenerator generator;
+    generator.Symbology = 58; // QR Code
+    const QByteArray svg = generator.EncodeSvg(text);
+    if (svg.isEmpty())
+        throw ToolError(QRErrorMessage({QImage(), generator.LastError(), generator.ErrorText()}));
+    return svg;
+}
+
+QImage EnlargeForExport(const QImage &picture, int side)
+{
+    if (picture.isNull())
+        return picture;
+    const int longest = std::max(picture.width(), picture.height());
+    const int factor = std::max(1, (side + longest - 1) / longest);
+    QImage large = picture.scaled(picture.size() * factor, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    // At 300 dots per inch, for printing.
+    large.setDotsPerMeterX(11811);
+    large.setDotsPerMeterY(11811);
+    return large;
 }
 
 QString QRErrorName(int error)

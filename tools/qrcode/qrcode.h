@@ -15,6 +15,14 @@ struct QRCodeResult
 // The QR Code symbol of the text, at libzint's natural size.
 QRCodeResult MakeQRCode(const QString &text);
 
+// The same symbol as libzint's own SVG, quiet zone kept. Raises an error
+// with QRErrorMessage's words when it cannot be made.
+QByteArray MakeQRCodeSvg(const QString &text);
+
+// The picture enlarged by a whole factor, module edges kept hard, to at
+// least `side` pixels: crisp when pasted into a document and printed.
+QImage EnlargeForExport(const QImage &picture, int side = 1024);
+
 // "ErrorTooLong" and the other names for libzint's error codes 5 to 11;
 // the empty text for any other code.
 QString QRErrorName(int error);
