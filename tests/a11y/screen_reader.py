@@ -43,7 +43,7 @@ PAGES = [
         ("text", "UNIX TIME"), ("text", "SQL DATE TIME"), ("push button", "変換"),
     ]),
     ("QRコード", [
-        ("text", "文字列"), ("push button", "作成"),
+        ("text", "文字列"), ("push button", "作成"), ("image", "QRコード"),
     ]),
 ]
 
