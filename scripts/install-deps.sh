@@ -13,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev libbenchmark-dev
   coreutils grep tzdata
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  fonts-jetbrains-mono desktop-file-utils appstream dpkg-dev librsvg2-bin
 )
 
 missing=()
