@@ -4,6 +4,7 @@
 #include "canvas.h"
 #include "codec/codec.h"
 #include "qrcode/qrcode.h"
+#include "readablefont.h"
 #include "regex/regex.h"
 #include "tabpanel.h"
 #include "textarea.h"
@@ -226,6 +227,8 @@ void Window1::CreateControls()
     // copied by keyboard.
     TextArea4->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     TextArea4->setTabChangesFocus(false);
+    // The password in a monospace face where 0 and O, 1, l and I look unlike.
+    TextArea4->setFont(ReadablePasswordFont(TextArea4->font()));
     Label6 = place(makeLabel(QStringLiteral("エンコードしたい文字列")), "Label6", 3, 0, 40, 52, 241, 20);
     TextField3 = place(makeTextField(), "TextField3", 3, 1, 40, 84, 720, 22);
     TextField4 = place(makeTextField(), "TextField4", 3, 2, 40, 150, 720, 22);

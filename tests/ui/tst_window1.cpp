@@ -1,5 +1,6 @@
 #include "canvas.h"
 #include "qrreader.h"
+#include "readablefont.h"
 #include "typing.h"
 #include "window1.h"
 
@@ -214,7 +215,8 @@ private slots:
             QCOMPARE(captionOf(w), QString::fromUtf8(e.caption));
         QCOMPARE(w->isEnabled(), true);
         QCOMPARE(w->toolTip(), QString());
-        if (e.page == 1 && !qobject_cast<QSlider *>(w))
+        // Page 1 in the rounded face, but for the slider and the password.
+        if (e.page == 1 && !qobject_cast<QSlider *>(w) && w->objectName() != QLatin1String("TextArea4"))
             QCOMPARE(w->font().families().value(0), QStringLiteral("ヒラギノ丸ゴ Pro W4"));
     }
 
@@ -478,6 +480,37 @@ private slots:
         const QByteArray targets = readClipboardElsewhere({"-t", "TARGETS"});
         QVERIFY2(targets.contains("x-kde-passwordManagerHint"), targets.constData());
         QCOMPARE(readClipboardElsewhere({"-t", "x-kde-passwordManagerHint"}), QByteArray("secret"));
+    }
+
+    // The password's face tells look-alikes apart: each pair differs in
+    // more than a tenth of the pixels either inks. (The rounded face of the
+    // rest of the page does not.)
+    void passwordFaceTellsLookAlikesApart_data()
+    {
+        QTest::addColumn<QChar>("a");
+        QTest::addColumn<QChar>("b");
+        for (const auto &[a, b] : kLookAlikes)
+            QTest::addRow("%c %c", a, b) << QChar::fromLatin1(a) << QChar::fromLatin1(b);
+    }
+    void passwordFaceTellsLookAlikesApart()
+    {
+        QFETCH(QChar, a);
+        QFETCH(QChar, b);
+        const QFont font = get("TextArea4")->font();
+        QVERIFY2(QFontInfo(font).fixedPitch(), qPrintable(QFontInfo(font).family()));
+        const double difference = GlyphDifference(font, a, b);
+        QVERIFY2(difference > 0.1, qPrintable(QStringLiteral("%1: %2").arg(QFontInfo(font).family()).arg(difference)));
+    }
+
+    // The measure above tells: the rounded face of the page fails it.
+    void roundedFaceMixesLookAlikes()
+    {
+        const QFont rounded = get("StaticText1")->font();
+        double worst = 1;
+        for (const auto &[a, b] : kLookAlikes)
+            worst = std::min(worst, GlyphDifference(rounded, QChar::fromLatin1(a), QChar::fromLatin1(b)));
+        QVERIFY2(worst <= 0.1, qPrintable(QStringLiteral("%1: %2").arg(QFontInfo(rounded).family()).arg(worst)));
+        qInfo() << "password face:" << QFontInfo(get("TextArea4")->font()).family();
     }
 
     // Typing changes nothing, but the caret moves and selects, so the
