@@ -27,6 +27,16 @@ void TabPanel::AddControl(QWidget *control, int page, const QRect &rect)
     placeControls(pageWidget);
 }
 
+QList<QWidget *> TabPanel::PlacedControls() const
+{
+    QList<QWidget *> controls;
+    for (int i = 0; i < count(); ++i)
+        for (QObject *child : widget(i)->children())
+            if (auto *control = qobject_cast<QWidget *>(child); control && control->property(kPlacedRect).isValid())
+                controls << control;
+    return controls;
+}
+
 void TabPanel::placeControls(QWidget *page)
 {
     QWidget *outer = parentWidget();

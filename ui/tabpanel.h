@@ -17,6 +17,9 @@ public:
     // coordinates of the panel's parent.
     void AddControl(QWidget *control, int page, const QRect &rect);
 
+    // Every control put on a page with AddControl, page by page.
+    QList<QWidget *> PlacedControls() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

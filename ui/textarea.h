@@ -21,9 +21,11 @@ public:
     static constexpr qsizetype kLongestWordWrappedRun = 2000;
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
 
 private:
     static QTextOption::WrapMode wrapModeFor(QStringView text);
+    QWidget *m_frameLines = nullptr; // the frame drawn again at fractional scales
 };

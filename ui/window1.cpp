@@ -5,6 +5,7 @@
 #include "codec/codec.h"
 #include "qrcode/qrcode.h"
 #include "readablefont.h"
+#include "captionfit.h"
 #include "regex/regex.h"
 #include "tabpanel.h"
 #include "textarea.h"
@@ -18,6 +19,9 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -42,6 +46,9 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
+// The range the controls' text size is chosen from, in pixels.
+constexpr int kLargestTextPixels = 16;
+constexpr int kSmallestTextPixels = 9;
 // The password length the slider stands at when the window opens.
 constexpr int kFirstPasswordLength = 63;
 
@@ -142,12 +149,56 @@ void Window1::Layout(QMenuBar *menuBar)
     if (menuBar)
         setMenuBar(menuBar);
 
-    m_content = new QWidget(this);
+    m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("ContentArea"));
     m_content->setFixedSize(kWidth, kHeight);
-    setCentralWidget(m_content);
-    // The content area is fixed, so the window is too, menu bar included.
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // The content scrolls only on a screen too small for it; where it fits,
+    // the scroller is exactly its size and shows nothing of its own.
+    m_scroller = new QScrollArea(this);
+    m_scroller->setObjectName(QStringLiteral("ContentScroller"));
+    m_scroller->setFrameShape(QFrame::NoFrame);
+    m_scroller->setWidgetResizable(false);
+    m_scroller->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scroller->setWidget(m_content);
+    setCentralWidget(m_scroller);
+    fitToScreen();
+}
+
+// The window's size is fixed: the content and the menu bar, or as much of
+// them as the screen's free area holds.
+void Window1::fitToScreen()
+{
+    const QSize natural(kWidth, kHeight + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
+    QSize size = natural;
+    if (const QScreen *screen = this->screen()) {
+        QSize room = screen->availableGeometry().size();
+        if (isVisible()) // the title bar and borders take their share
+            room -= frameGeometry().size() - geometry().size();
+        // A scroll bar along one side takes room across the other: make it,
+        // where the screen has it, so that one scroll bar is enough.
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroller);
+        if (natural.height() > room.height())
+            size.rwidth() += bar;
+        if (natural.width() > room.width())
+            size.rheight() += bar;
+        size = size.boundedTo(room);
+    }
+    setFixedSize(size);
+}
+
+bool Window1::event(QEvent *event)
+{
+    if (event->type() == QEvent::Show && windowHandle() && !m_watchingScreen) {
+        m_watchingScreen = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen *screen) {
+            fitToScreen();
+            connect(screen, &QScreen::availableGeometryChanged, this, &Window1::fitToScreen, Qt::UniqueConnection);
+        });
+        if (QScreen *screen = windowHandle()->screen())
+            connect(screen, &QScreen::availableGeometryChanged, this, &Window1::fitToScreen, Qt::UniqueConnection);
+        fitToScreen();
+    }
+    return QMainWindow::event(event);
 }
 
 template <typename Control, typename Signal>
@@ -256,6 +307,7 @@ void Window1::CreateControls()
     connect(QRCanvas, &QWidget::customContextMenuRequested, this, &Window1::showQRCodeMenu);
 
     nameControls();
+    fitTextSize();
 
     for (const auto &[page, controls] : focusOrder) {
         QWidget *previous = nullptr;
@@ -278,6 +330,31 @@ void Window1::CreateControls()
     connect(next, &QShortcut::activated, this, [turnPage] { turnPage(1); });
     auto *previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
     connect(previous, &QShortcut::activated, this, [turnPage] { turnPage(-1); });
+}
+
+// The layout was drawn for one text size. Whatever the desktop's font size,
+// the controls use the largest size at which every caption fits its control
+// (in device-independent pixels, so it grows with the screen's scale only).
+void Window1::fitTextSize()
+{
+    const QList<QWidget *> controls = TabPanel1->PlacedControls();
+    auto fitsAt = [&](int pixels) {
+        for (QWidget *control : controls) {
+            QFont font = control->font();
+            font.setPixelSize(pixels);
+            if (!CaptionFits(control, font))
+                return false;
+        }
+        return true;
+    };
+    int pixels = kLargestTextPixels;
+    while (pixels > kSmallestTextPixels && !fitsAt(pixels))
+        --pixels;
+    for (QWidget *control : controls + QList<QWidget *>{TabPanel1}) {
+        QFont font = control->font();
+        font.setPixelSize(pixels);
+        control->setFont(font);
+    }
 }
 
 void Window1::nameControls()

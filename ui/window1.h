@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QMenuBar;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class Canvas;
 class TabPanel;
@@ -55,13 +56,16 @@ public:
     void Event_Open();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void Layout(QMenuBar *menuBar);
+    void fitToScreen();
     void CreateControls();
     // Accessible names for the controls, from their labels where they have one.
     void nameControls();
+    void fitTextSize();
 
     template <typename Control, typename Signal>
     void bind(Control *control, Signal signal, void (Window1::*handler)(Control *));
@@ -83,6 +87,8 @@ private:
     QString m_qrText; // the text of the symbol the canvas shows
 
     QWidget *m_content = nullptr;
+    QScrollArea *m_scroller = nullptr;
+    bool m_watchingScreen = false;
     TabPanel *TabPanel1 = nullptr;
     QLabel *Label1 = nullptr;
     TextField *TextField1 = nullptr;

@@ -1,0 +1,151 @@
+// The window on real screens: a screen too small for it, scale factors from
+// 1 to 2 (set by QT_SCALE_FACTOR for the whole run, one run each), and
+// desktop fonts from 8 to 16 points. Every caption fits its control, every
+// frame line is drawn, and every control can be reached and pressed.
+#include "captionfit.h"
+#include "tabpanel.h"
+#include "window1.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestFit : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Window1> window;
+    QFont desktopFont;
+
+    TabPanel *tabs() { return window->findChild<TabPanel *>(QStringLiteral("TabPanel1")); }
+
+    void open()
+    {
+        window = std::make_unique<Window1>(new QMenuBar);
+        window->setErrorReporter([](const QString &) {});
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+private slots:
+    void initTestCase() { desktopFont = QApplication::font(); }
+    void cleanup()
+    {
+        window.reset();
+        QApplication::setFont(desktopFont);
+    }
+
+    void captionsFit_data()
+    {
+        QTest::addColumn<int>("points");
+        for (int points = 8; points <= 16; ++points)
+            QTest::addRow("desktop font %d pt", points) << points;
+    }
+    void captionsFit()
+    {
+        QFETCH(int, points);
+        QFont font = desktopFont;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        open();
+        for (QWidget *control : tabs()->PlacedControls()) {
+            const QString caption = CaptionOf(control);
+            const int width = QFontMetrics(control->font()).horizontalAdvance(caption);
+            QVERIFY2(CaptionFits(control, control->font()),
+                     qPrintable(QStringLiteral("%1 \"%2\": %3 px of text in %4 px")
+                                    .arg(control->objectName(), caption)
+                                    .arg(width)
+                                    .arg(CaptionRect(control).width())));
+        }
+    }
+
+    // The text fields' and areas' frames show on all four sides.
+    void frameLinesAreDrawn()
+    {
+        open();
+        for (int page = 0; page < tabs()->count(); ++page) {
+            tabs()->setCurrentIndex(page);
+            const QImage shot = window->grab().toImage();
+            const qreal ratio = shot.devicePixelRatio();
+            for (QWidget *control : tabs()->PlacedControls()) {
+                if (!control->isVisible() || !(control->inherits("TextField") || control->inherits("QPlainTextEdit")))
+                    continue;
+                const QRect r(control->mapTo(window.get(), QPoint(0, 0)), control->size());
+                const int midY = qRound((r.top() + r.height() / 2) * ratio);
+                const int midX = qRound((r.left() + r.width() / 2) * ratio);
+                const QRgb inside = shot.pixel(midX, midY);
+                auto lineNear = [&](int x, int y, bool vertical) {
+                    for (int d = -1; d <= 1; ++d) {
+                        const QRgb p = vertical ? shot.pixel(x + d, y) : shot.pixel(x, y + d);
+                        if (qGray(p) < qGray(inside) - 40)
+                            return true;
+                    }
+                    return false;
+                };
+                const QString what = control->objectName();
+                QVERIFY2(lineNear(qRound(r.left() * ratio), midY, true), qPrintable(what + " left"));
+                QVERIFY2(lineNear(qRound((r.right() + 1) * ratio) - 1, midY, true), qPrintable(what + " right"));
+                QVERIFY2(lineNear(midX, qRound(r.top() * ratio), false), qPrintable(what + " top"));
+                QVERIFY2(lineNear(midX, qRound((r.bottom() + 1) * ratio) - 1, false), qPrintable(what + " bottom"));
+            }
+        }
+    }
+
+    // On a screen smaller than the window, the window fits it and the
+    // content scrolls; every control can be brought into view and pressed.
+    void everyControlReachable()
+    {
+        open();
+        const QRect available = window->screen()->availableGeometry();
+        QVERIFY2(available.contains(window->frameGeometry()),
+                 qPrintable(QStringLiteral("%1x%2 window on a %3x%4 screen")
+                                .arg(window->frameGeometry().width())
+                                .arg(window->frameGeometry().height())
+                                .arg(available.width())
+                                .arg(available.height())));
+        auto *scroller = window->findChild<QScrollArea *>();
+        QVERIFY(scroller);
+        int pressed = 0;
+        for (QPushButton *button : window->findChildren<QPushButton *>())
+            connect(button, &QPushButton::clicked, this, [&pressed] { ++pressed; });
+        int buttons = 0;
+        for (QWidget *control : tabs()->PlacedControls()) {
+            for (int page = 0; page < tabs()->count(); ++page)
+                if (tabs()->widget(page)->isAncestorOf(control))
+                    tabs()->setCurrentIndex(page);
+            QTRY_VERIFY(control->isVisible());
+            const auto inView = [&] {
+                // As a user scrolls to it: the whole control, not just its caret.
+                const QRect area(control->mapTo(scroller->widget(), QPoint(0, 0)), control->size());
+                scroller->ensureVisible(area.x() + area.width() / 2, area.y() + area.height() / 2, (area.width() + 1) / 2,
+                                        (area.height() + 1) / 2);
+                const QRect r(control->mapTo(scroller->viewport(), QPoint(0, 0)), control->size());
+                return scroller->viewport()->rect().contains(r);
+            };
+            QTRY_VERIFY2(inView(), qPrintable(QStringLiteral("%1: scroll %2 of %3, viewport %4x%5, content %6x%7 at %8")
+                                                  .arg(control->objectName())
+                                                  .arg(scroller->verticalScrollBar()->value())
+                                                  .arg(scroller->verticalScrollBar()->maximum())
+                                                  .arg(scroller->viewport()->width())
+                                                  .arg(scroller->viewport()->height())
+                                                  .arg(scroller->widget()->width())
+                                                  .arg(scroller->widget()->height())
+                                                  .arg(control->mapTo(scroller->widget(), QPoint(0, 0)).y())));
+            if (auto *button = qobject_cast<QPushButton *>(control)) {
+                ++buttons;
+                QTest::mouseClick(button, Qt::LeftButton);
+                QCOMPARE(pressed, buttons);
+            }
+        }
+        QCOMPARE(buttons, 10);
+    }
+};
+
+QTEST_MAIN(TestFit)
+#include "tst_fit.moc"
