@@ -79,12 +79,7 @@ QAccessibleEditableTextInterface *editableOf(QWidget *w)
 // An edit as a user or a screen reader makes it, for either widget.
 using Steps = std::function<void(QWidget *)>;
 
-const QString kToken = [] {
-    QString token;
-    for (int i = 0; i < 10000; ++i)
-        token += QChar(u"ABCDEFGHabcdefgh0123456789+/"[i % 28]);
-    return token;
-}();
+const QString kToken = LongToken(10000);
 
 // Where the toolkit's textAtOffset never returns: its search back for an
 // item edge runs off the start (offset 0, no item starting there), or stops

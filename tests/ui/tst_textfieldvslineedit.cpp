@@ -8,6 +8,7 @@
 //   the cursor, with positions within that stretch;
 // - line breaks stay in its text (shown as ↵).
 #include "textfield.h"
+#include "typing.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>
@@ -58,12 +59,7 @@ int xOf(QWidget *w, int i)
     return field->characterRect(i).center().x();
 }
 
-const QString kToken = [] {
-    QString token;
-    for (int i = 0; i < 10000; ++i)
-        token += QChar(u"ABCDEFGHabcdefgh0123456789+/="[i % 29]);
-    return token;
-}();
+const QString kToken = LongToken(10000);
 
 } // namespace
 
