@@ -14,6 +14,7 @@ packages=(
   coreutils grep tzdata
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   fonts-jetbrains-mono desktop-file-utils appstream dpkg-dev librsvg2-bin
+  fcitx5 fcitx5-mozc fcitx5-frontend-qt6
 )
 
 missing=()
