@@ -44,12 +44,18 @@ Layout=
 [GroupOrder]
 0=Default
 PROFILE
-fcitx5 -d -r >"$HOME/fcitx5.log" 2>&1
+fcitx5 -d >"$HOME/fcitx5.log" 2>&1
+# Wait until it is on the bus; asking it anything before would have the bus
+# start a second one.
+owned() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.fcitx.Fcitx5 2>/dev/null | grep -q 'boolean true'
+}
 for _ in $(seq 100); do
-  fcitx5-remote >/dev/null 2>&1 && break
+  owned && break
   sleep 0.1
 done
-if ! fcitx5-remote >/dev/null 2>&1; then
+if ! owned; then
   echo "fcitx5 did not start:" >&2
   cat "$HOME/fcitx5.log" >&2
   exit 1
