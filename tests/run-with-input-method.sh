@@ -14,6 +14,14 @@ if [ "$(id -u)" = 0 ]; then
   cp "$here/run-with-input-method.sh" "$here/run-under-xvfb.sh" "$1" "$shared/"
   chmod 755 "$shared" "$shared"/*
   program="$shared/$(basename "$1")"
+  # A sanitizer's suppression list goes along too.
+  if [[ "${LSAN_OPTIONS:-}" == *suppressions=* ]]; then
+    list=${LSAN_OPTIONS#*suppressions=}
+    list=${list%%:*}
+    cp "$list" "$shared/lsan.supp"
+    chmod 644 "$shared/lsan.supp"
+    export LSAN_OPTIONS=${LSAN_OPTIONS/"$list"/"$shared/lsan.supp"}
+  fi
   shift
   runuser -u nobody -- env -u XDG_RUNTIME_DIR "$shared/run-with-input-method.sh" "$program" "$@"
   exit $?
