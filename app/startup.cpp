@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "app.h"
+#include "memory.h"
 #include "menubar1.h"
 #include "window1.h"
 
@@ -10,17 +11,6 @@
 #include <QTranslator>
 #include <QtGlobal>
 #include <cstdio>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
-void TuneAllocatorForLargeTexts()
-{
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
-#endif
-}
 
 bool DisplayAvailable(QString *why)
 {
@@ -58,7 +48,7 @@ int RunBenri(int argc, char **argv)
         std::fputs(why.toLocal8Bit().constData(), stderr);
         return 2;
     }
-    TuneAllocatorForLargeTexts();
+    MemoryKeeper::TuneAllocator();
     // High-resolution displays: use the screen's exact scale factor.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
@@ -76,6 +66,8 @@ int RunBenri(int argc, char **argv)
     MenuBar1 *menuBar = MenuBar1::instance();
 
     Window1 window(menuBar);
+    MemoryKeeper memory;
+    QObject::connect(&window, &Window1::handlerFinished, &memory, &MemoryKeeper::workDone);
     window.show();
     return app.exec();
 }

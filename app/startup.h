@@ -2,11 +2,6 @@
 
 #include <QString>
 
-// Keeps the memory of large texts for the next press: allocations of any
-// size come from the heap and freed memory is not handed back at once, so a
-// second large paste does not pay the page faults of fresh memory again.
-void TuneAllocatorForLargeTexts();
-
 class QCoreApplication;
 
 // Loads the toolkit's own Japanese texts (context menus, dialog buttons),

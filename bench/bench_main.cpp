@@ -8,6 +8,7 @@
 #include "qrcode/qrcode.h"
 #include "regex/regex.h"
 #include "unixtime/unixtime.h"
+#include "memory.h"
 #include "startup.h"
 #include "textarea.h"
 #include "textfield.h"
@@ -465,7 +466,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    TuneAllocatorForLargeTexts(); // as the program does at start-up
+    MemoryKeeper::TuneAllocator(); // as the program does at start-up
     QApplication app(argc, argv);
     registerTools();
     registerPresses();

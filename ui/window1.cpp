@@ -400,7 +400,14 @@ void Window1::runHandler(const std::function<void()> &handler)
 {
     // The one place where an error that escapes a handler ends: the program
     // goes on, the controls keep what they hold, and the user reads why.
+    // While the handler works, the pointer says so.
+    struct BusyCursor
+    {
+        BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    };
     try {
+        const BusyCursor busy;
         handler();
     } catch (const ToolError &error) {
         reportError(error.message());
@@ -411,6 +418,7 @@ void Window1::runHandler(const std::function<void()> &handler)
     } catch (...) {
         reportError(QStringLiteral("予期しないエラーが発生しました"));
     }
+    emit handlerFinished();
 }
 
 void Window1::reportError(const QString &message)

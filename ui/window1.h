@@ -55,6 +55,10 @@ public:
     void PushButton10_Action(QPushButton *control);
     void Event_Open();
 
+signals:
+    // A handler has run to its end (or to its error).
+    void handlerFinished();
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -1,4 +1,5 @@
 #include "app.h"
+#include "memory.h"
 #include "menubar1.h"
 #include "startup.h"
 #include "window1.h"
@@ -8,7 +9,9 @@
 #include "textfield.h"
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -198,6 +201,23 @@ private slots:
         }
         for (const char *expected : {"元に戻す", "切り取り", "コピー", "貼り付け"})
             QVERIFY2(captions.contains(QString::fromUtf8(expected)), qPrintable(captions.join(u'|')));
+    }
+
+    // Free memory goes back to the system once, a moment after the last
+    // press, however many presses came before.
+    void memoryGoesBackWhenIdle()
+    {
+        int released = 0;
+        MemoryKeeper keeper([&released] { ++released; });
+        Window1 window(new QMenuBar);
+        connect(&window, &Window1::handlerFinished, &keeper, &MemoryKeeper::workDone);
+        auto *generate = window.findChild<QPushButton *>(QStringLiteral("PushButton4"));
+        for (int i = 0; i < 3; ++i)
+            generate->click();
+        QCOMPARE(released, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(released, 1, 3 * MemoryKeeper::kIdleMilliseconds);
+        QTest::qWait(MemoryKeeper::kIdleMilliseconds + 200);
+        QCOMPARE(released, 1);
     }
 
     void withoutADisplayItSaysHowToRun()

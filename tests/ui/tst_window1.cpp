@@ -1002,6 +1002,31 @@ private slots:
         QCOMPARE(get<QPlainTextEdit>("TextArea1")->toPlainText(), QStringLiteral("gqA="));
     }
 
+    // While a handler works the pointer is busy; the error dialog, and the
+    // window afterwards, have the ordinary pointer.
+    void busyCursorDuringAPress()
+    {
+        QList<Qt::CursorShape> seen;
+        auto *area = get<QPlainTextEdit>("TextArea1");
+        connect(area, &QPlainTextEdit::textChanged, this, [&seen] {
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            seen << (cursor ? cursor->shape() : Qt::ArrowCursor);
+        });
+        get<TextField>("TextField1")->setText(QStringLiteral("日本語"));
+        press("PushButton1");
+        QCOMPARE(seen, QList<Qt::CursorShape>({Qt::WaitCursor}));
+        QVERIFY(!QGuiApplication::overrideCursor());
+
+        bool busyWhileTold = true;
+        window->setErrorReporter([&busyWhileTold](const QString &) {
+            busyWhileTold = QGuiApplication::overrideCursor() != nullptr;
+        });
+        get<TextField>("TextField2")->setText(QStringLiteral("("));
+        press("PushButton3");
+        QVERIFY(!busyWhileTold);
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
     void errorsShowAWarningByDefault()
     {
         Window1 w(new QMenuBar);
