@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <vector>
+
+// What the benchmark suites share: inputs, registration, and the targets
+// that the closing table checks.
+
+inline constexpr qsizetype MiB = 1024 * 1024;
+
+// Text as users paste it: JSON with Japanese values, about `bytes` in UTF-8.
+QString pastedJson(qsizetype bytes);
+QString sizeName(qsizetype bytes);
+// Writes `data` into the run's scratch folder; the file's path.
+QString writeFile(const QString &name, const QByteArray &data);
+// Runs a command-line peer on a file, its output thrown away.
+void runPeer(benchmark::State &state, const QStringList &command, const QString &input);
+// The resident memory of a process (or of this one), in KiB.
+qint64 residentKiB(qint64 pid = 0);
+
+benchmark::internal::Benchmark *add(const QString &name, std::function<void(benchmark::State &)> body);
+
+// A target the run is checked against: the time (or the counter) of
+// `ours`, divided by that of `reference` when one is named, must stay at or
+// under `limit`.
+struct Target
+{
+    QString label;
+    QString ours;
+    QString reference; // empty: `limit` is in the unit of `ours` itself
+    double limit;
+    QString counter;           // empty: the time in milliseconds
+    QString referenceCounter;  // the reference's counter, when not `counter`
+    bool difference = false;   // ours minus the reference, not their ratio
+};
+std::vector<Target> &targets();
+
+void registerTools();
+void registerPresses();
+void registerKeystrokes();
+void registerStartup();
+void registerMemory();
+// The child process of the memory benchmark; its exit status.
+int runMemoryRoundTrip();
