@@ -47,15 +47,21 @@ void runPeer(benchmark::State &state, const QStringList &command, const QString 
     }
 }
 
-qint64 residentKiB(qint64 pid)
+qint64 statusKiB(const char *key, qint64 pid)
 {
     QFile status(pid ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+qint64 residentKiB(qint64 pid)
+{
+    return statusKiB("VmRSS", pid);
 }
 
 benchmark::internal::Benchmark *add(const QString &name, std::function<void(benchmark::State &)> body)

@@ -18,7 +18,9 @@ QString sizeName(qsizetype bytes);
 QString writeFile(const QString &name, const QByteArray &data);
 // Runs a command-line peer on a file, its output thrown away.
 void runPeer(benchmark::State &state, const QStringList &command, const QString &input);
-// The resident memory of a process (or of this one), in KiB.
+// A memory figure of a process (or of this one) from its status, in KiB:
+// "VmRSS" for what is resident now, "VmHWM" for the peak.
+qint64 statusKiB(const char *key, qint64 pid = 0);
 qint64 residentKiB(qint64 pid = 0);
 
 benchmark::internal::Benchmark *add(const QString &name, std::function<void(benchmark::State &)> body);

@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -67,18 +66,6 @@ void startup(benchmark::State &state, const QString &program, const QString &tit
     state.counters["idle_RSS_MiB"] = double(rss) / 1024.0;
 }
 
-// The peak of this process's resident memory so far, in KiB.
-qint64 peakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
 void waitIdle(int ms)
 {
     QElapsedTimer timer;
@@ -130,7 +117,7 @@ int runMemoryRoundTrip()
     const qint64 after = residentKiB();
     waitIdle(5000);
     std::printf("%lld %lld %lld %lld\n", static_cast<long long>(idle), static_cast<long long>(after),
-                static_cast<long long>(residentKiB()), static_cast<long long>(peakKiB()));
+                static_cast<long long>(residentKiB()), static_cast<long long>(statusKiB("VmHWM")));
     return 0;
 }
 
