@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QSlider>
 #include <limits>
 #include <new>
@@ -279,7 +280,9 @@ void Window1::CreateControls()
     TextArea4->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     TextArea4->setTabChangesFocus(false);
     // The password in a monospace face where 0 and O, 1, l and I look unlike.
-    TextArea4->setFont(ReadablePasswordFont(TextArea4->font()));
+    // Choosing it loads every such face, so it is done once the window is
+    // up; the area is empty until the first press anyway.
+    QTimer::singleShot(0, this, [this] { TextArea4->setFont(ReadablePasswordFont(TextArea4->font())); });
     Label6 = place(makeLabel(QStringLiteral("エンコードしたい文字列")), "Label6", 3, 0, 40, 52, 241, 20);
     TextField3 = place(makeTextField(), "TextField3", 3, 1, 40, 84, 720, 22);
     TextField4 = place(makeTextField(), "TextField4", 3, 2, 40, 150, 720, 22);
