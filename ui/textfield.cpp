@@ -121,6 +121,7 @@ void TextField::setSelection(qsizetype start, qsizetype length)
 void TextField::deselect()
 {
     setCursorAndAnchor(m_cursor, m_cursor);
+    ensureCursorVisible();
     update();
 }
 
@@ -333,6 +334,13 @@ QRect TextField::characterRect(qsizetype position) const
 // characters near it.
 void TextField::ensureCursorVisible()
 {
+    scrollToCursor();
+    // The view has settled: the input method hears where the caret is now.
+    updateMicroFocus();
+}
+
+void TextField::scrollToCursor()
+{
     const int width = std::max(1, textRect().width());
     const qsizetype capacity = visibleCapacity();
     m_first = alignedStart(std::min(m_first, m_text.size()));
@@ -459,7 +467,6 @@ void TextField::setCursorAndAnchor(qsizetype cursor, qsizetype anchor)
             QAccessible::updateAccessibility(&event);
         }
     }
-    updateMicroFocus();
 }
 
 void TextField::announceEdit(qsizetype position, const QString &removed, const QString &inserted)
@@ -667,7 +674,6 @@ void TextField::inputMethodEvent(QInputMethodEvent *event)
     }
     ensureCursorVisible();
     update();
-    updateMicroFocus();
     event->accept();
 }
 

@@ -131,14 +131,15 @@ private:
     void startDrag();
     void keyPress(QKeyEvent *event);
     void moveCursor(qsizetype position, bool mark);
-    // Sets cursor and anchor, and tells screen readers and the input
-    // method what moved.
+    // Sets cursor and anchor, and tells screen readers what moved.
     void setCursorAndAnchor(qsizetype cursor, qsizetype anchor);
     // Tells screen readers that `removed` at `position` became `inserted`.
     void announceEdit(qsizetype position, const QString &removed, const QString &inserted);
     void replace(qsizetype position, qsizetype length, const QString &with, bool userEdit);
     void insertTyped(const QString &text);
+    // Scrolls so that the cursor shows, and tells the input method.
     void ensureCursorVisible();
+    void scrollToCursor();
     void restartBlink();
     qsizetype alignedStart(qsizetype position) const;
 
