@@ -105,10 +105,9 @@ QCheckBox *makeCheckBox(const QString &caption, bool on)
 QString QRCanvasDescription(const QString &text)
 {
     constexpr qsizetype kLongest = 100;
-    if (text.size() <= kLongest)
-        return QStringLiteral("「%1」のQRコード").arg(text);
-    const qsizetype cut = text.at(kLongest - 1).isHighSurrogate() ? kLongest - 1 : kLongest;
-    const QString shown = text.left(cut) + QStringLiteral("…");
+    QString shown = text;
+    if (text.size() > kLongest) // cut where no emoji is split
+        shown = text.left(text.at(kLongest - 1).isHighSurrogate() ? kLongest - 1 : kLongest) + QStringLiteral("…");
     return QStringLiteral("「%1」のQRコード").arg(shown);
 }
 
