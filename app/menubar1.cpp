@@ -4,7 +4,6 @@
 #include "textfield.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <QPointer>
 
 MenuBar1 *MenuBar1::instance()
@@ -101,17 +100,5 @@ void ApplyEditAction(EditAction action)
     } else if (auto *canvas = qobject_cast<Canvas *>(focus)) {
         if (action == EditAction::Copy)
             canvas->copy();
-    } else if (auto *area = qobject_cast<QPlainTextEdit *>(focus)) {
-        switch (action) {
-        case EditAction::Undo: area->undo(); break;
-        case EditAction::Cut: area->cut(); break;
-        case EditAction::Copy: area->copy(); break;
-        case EditAction::Paste: area->paste(); break;
-        case EditAction::Clear:
-            if (!area->isReadOnly())
-                area->textCursor().removeSelectedText();
-            break;
-        case EditAction::SelectAll: area->selectAll(); break;
-        }
     }
 }

@@ -8,7 +8,6 @@
 #include "window1.h"
 
 #include <QCoreApplication>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <memory>
@@ -26,17 +25,12 @@ struct Page
 
 void setText(QWidget *w, const QString &text)
 {
-    if (auto *field = qobject_cast<TextField *>(w))
-        field->setText(text);
-    else
-        qobject_cast<TextArea *>(w)->setText(text);
+    qobject_cast<TextField *>(w)->setText(text); // areas too
 }
 
 QString textOf(QWidget *w)
 {
-    if (auto *field = qobject_cast<TextField *>(w))
-        return field->text();
-    return qobject_cast<QPlainTextEdit *>(w)->toPlainText();
+    return qobject_cast<TextField *>(w)->text();
 }
 
 } // namespace

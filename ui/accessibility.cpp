@@ -1,6 +1,7 @@
 #include "accessibility.h"
 
 #include "canvas.h"
+#include "textarea.h"
 #include "textfield.h"
 
 #include <QTextBoundaryFinder>
@@ -215,6 +216,7 @@ QAccessible::State TextFieldAccessible::state() const
     state.editable = true;
     state.readOnly = field()->isReadOnly();
     state.selectableText = true;
+    state.multiLine = qobject_cast<TextArea *>(field()) != nullptr;
     return state;
 }
 
@@ -288,6 +290,8 @@ QString TextFieldAccessible::textBeforeOffset(int offset, QAccessible::TextBound
 {
     if (offset == -2)
         offset = cursorPosition();
+    if (boundaryType == QAccessible::LineBoundary && qobject_cast<TextArea *>(field()))
+        return rowAround(offset, -1, startOffset, endOffset);
     return itemAround(field()->text(), Which::Before, offset, boundaryType, startOffset, endOffset);
 }
 
@@ -296,6 +300,8 @@ QString TextFieldAccessible::textAfterOffset(int offset, QAccessible::TextBounda
 {
     if (offset == -2)
         offset = cursorPosition();
+    if (boundaryType == QAccessible::LineBoundary && qobject_cast<TextArea *>(field()))
+        return rowAround(offset, 1, startOffset, endOffset);
     return itemAround(field()->text(), Which::After, offset, boundaryType, startOffset, endOffset);
 }
 
@@ -304,7 +310,26 @@ QString TextFieldAccessible::textAtOffset(int offset, QAccessible::TextBoundaryT
 {
     if (offset == -2)
         offset = cursorPosition();
+    if (boundaryType == QAccessible::LineBoundary && qobject_cast<TextArea *>(field()))
+        return rowAround(offset, 0, startOffset, endOffset);
     return itemAround(field()->text(), Which::At, offset, boundaryType, startOffset, endOffset);
+}
+
+// In a text area a line is a row as shown, as in the toolkit's text edits.
+QString TextFieldAccessible::rowAround(int offset, int delta, int *startOffset, int *endOffset) const
+{
+    const auto *area = static_cast<const TextArea *>(field());
+    const qsizetype n = area->text().size();
+    *startOffset = *endOffset = -1;
+    if (offset == -1)
+        offset = int(n);
+    qsizetype start = 0;
+    qsizetype end = 0;
+    if (offset < 0 || offset > n || !area->rowAround(offset, delta, &start, &end))
+        return {};
+    *startOffset = int(start);
+    *endOffset = int(end);
+    return area->text().mid(start, end - start);
 }
 
 void TextFieldAccessible::removeSelection(int selectionIndex)

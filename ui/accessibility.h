@@ -53,6 +53,7 @@ public:
 
 private:
     TextField *field() const;
+    QString rowAround(int offset, int delta, int *startOffset, int *endOffset) const;
 };
 
 // The QR canvas as a picture; its description says what it shows, or why

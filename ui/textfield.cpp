@@ -69,16 +69,23 @@ TextField::~TextField() = default;
 
 void TextField::setText(const QString &text)
 {
+    resetText(text, text.size());
+}
+
+void TextField::resetText(const QString &text, qsizetype cursor)
+{
     const QString old = m_text;
     m_text = text;
     m_first = 0;
     m_undo.clear();
     m_redo.clear();
+    textReplaced(0, old.size(), m_text.size());
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent event(this, 0, old, m_text);
         QAccessible::updateAccessibility(&event);
     }
-    setCursorAndAnchor(m_text.size(), m_text.size());
+    cursor = std::clamp<qsizetype>(cursor, 0, m_text.size());
+    setCursorAndAnchor(cursor, cursor);
     ensureCursorVisible();
     update();
     emit textChanged(m_text);
@@ -148,6 +155,7 @@ void TextField::undo()
         return;
     const Edit e = m_undo.takeLast();
     m_text.replace(e.position, e.inserted.size(), e.removed);
+    textReplaced(e.position, e.inserted.size(), e.removed.size());
     announceEdit(e.position, e.inserted, e.removed);
     setCursorAndAnchor(e.cursorBefore, e.anchorBefore);
     m_redo.append(e);
@@ -163,6 +171,7 @@ void TextField::redo()
         return;
     const Edit e = m_redo.takeLast();
     m_text.replace(e.position, e.removed.size(), e.inserted);
+    textReplaced(e.position, e.removed.size(), e.inserted.size());
     announceEdit(e.position, e.removed, e.inserted);
     setCursorAndAnchor(e.position + e.inserted.size(), e.position + e.inserted.size());
     m_undo.append(e);
@@ -212,6 +221,10 @@ void TextField::del()
 }
 
 // ---- geometry and layout ---------------------------------------------------
+
+void TextField::textReplaced(qsizetype, qsizetype, qsizetype)
+{
+}
 
 QSize TextField::sizeHint() const
 {
@@ -488,6 +501,7 @@ void TextField::replace(qsizetype position, qsizetype length, const QString &wit
 {
     Edit e{position, m_text.mid(position, length), with, m_cursor, m_anchor};
     m_text.replace(position, length, with);
+    textReplaced(position, length, with.size());
     announceEdit(position, e.removed, with);
     setCursorAndAnchor(position + with.size(), position + with.size());
     // Typing runs merge into one undo step.

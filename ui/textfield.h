@@ -33,7 +33,7 @@ public:
     QString text() const { return m_text; }
     // Replaces the whole text, puts the cursor at its end and forgets the
     // undo history.
-    void setText(const QString &text);
+    virtual void setText(const QString &text);
     void clear() { setText(QString()); }
 
     bool isReadOnly() const { return m_readOnly; }
@@ -55,9 +55,9 @@ public:
 
     // The rectangle of the character at `position` in the field's
     // coordinates, or an empty one when it is scrolled out of view.
-    QRect characterRect(qsizetype position) const;
+    virtual QRect characterRect(qsizetype position) const;
     // The cursor position nearest to `point`, in the field's coordinates.
-    qsizetype positionAt(const QPoint &point) const;
+    virtual qsizetype positionAt(const QPoint &point) const;
 
     bool isUndoAvailable() const { return !m_undo.isEmpty(); }
     bool isRedoAvailable() const { return !m_redo.isEmpty(); }
@@ -100,7 +100,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
-private:
+protected:
     struct Edit
     {
         qsizetype position;
@@ -112,7 +112,12 @@ private:
     // The characters from `start` on that fit the field, laid out.
     struct Visible;
 
-    QRect textRect() const;
+    // Replaces the whole text and forgets the undo history.
+    void resetText(const QString &text, qsizetype cursor);
+    // Called after every change of the text: `removed` characters at
+    // `position` were replaced by `inserted` ones.
+    virtual void textReplaced(qsizetype position, qsizetype removed, qsizetype inserted);
+    virtual QRect textRect() const;
     qsizetype visibleCapacity() const;
     std::unique_ptr<Visible> layoutFrom(qsizetype start) const;
     qsizetype nextPosition(qsizetype from) const;
@@ -124,12 +129,12 @@ private:
     // The stretch of text an input method is shown around the cursor.
     qsizetype surroundingStart() const;
     qsizetype surroundingEnd() const;
-    QRect cursorRect(qsizetype position, bool withPreedit) const;
+    virtual QRect cursorRect(qsizetype position, bool withPreedit) const;
     // Puts what is being composed into the text where it stands.
     void commitPreedit();
     void copyToSelection() const;
     void startDrag();
-    void keyPress(QKeyEvent *event);
+    virtual void keyPress(QKeyEvent *event);
     void moveCursor(qsizetype position, bool mark);
     // Sets cursor and anchor, and tells screen readers what moved.
     void setCursorAndAnchor(qsizetype cursor, qsizetype anchor);
@@ -139,7 +144,7 @@ private:
     void insertTyped(const QString &text);
     // Scrolls so that the cursor shows, and tells the input method.
     void ensureCursorVisible();
-    void scrollToCursor();
+    virtual void scrollToCursor();
     void restartBlink();
     qsizetype alignedStart(qsizetype position) const;
 

@@ -31,7 +31,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -78,12 +77,7 @@ TextField *makeTextField()
 
 TextArea *makeTextArea()
 {
-    auto *area = new TextArea;
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    area->setTabChangesFocus(true);
-    return area;
+    return new TextArea; // exact, and quick with any size
 }
 
 QPushButton *makeButton(const QString &caption)
@@ -273,11 +267,9 @@ void Window1::CreateControls()
     place(Slider1, "Slider1", 1, 9, 213, 64, 547, 16);
     bind(Slider1, &QSlider::valueChanged, &Window1::Slider1_ValueChanged);
     TextArea4 = place(makeTextArea(), "TextArea4", 1, 10, 44, 199, 716, 365);
-    TextArea4->setReadOnly(true);
     // Read-only, but the caret moves and selects, so the password can be
     // copied by keyboard.
-    TextArea4->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    TextArea4->setTabChangesFocus(false);
+    TextArea4->setReadOnly(true);
     // The password in a monospace face where 0 and O, 1, l and I look unlike.
     // Choosing it loads every such face, so it is done once the window is
     // up; the area is empty until the first press anyway.
@@ -520,12 +512,12 @@ void Window1::PushButton1_Action(QPushButton *)
 
 void Window1::PushButton2_Action(QPushButton *)
 {
-    TextField1->setText(Base64DecodeText(TextArea1->toPlainText(), charsetChoice()));
+    TextField1->setText(Base64DecodeText(TextArea1->text(), charsetChoice()));
 }
 
 void Window1::PushButton3_Action(QPushButton *)
 {
-    const std::optional<QString> match = FindFirstMatch(TextField2->text(), TextArea2->toPlainText());
+    const std::optional<QString> match = FindFirstMatch(TextField2->text(), TextArea2->text());
     TextArea3->setText(match.value_or(QStringLiteral("NOT MATCH")));
 }
 
@@ -565,7 +557,7 @@ void Window1::PushButton7_Action(QPushButton *)
 
 void Window1::PushButton8_Action(QPushButton *)
 {
-    TextField1->setText(UriDecodeText(TextArea1->toPlainText(), charsetChoice()));
+    TextField1->setText(UriDecodeText(TextArea1->text(), charsetChoice()));
 }
 
 void Window1::PushButton9_Action(QPushButton *)

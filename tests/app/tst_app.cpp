@@ -6,9 +6,9 @@
 
 #include <QClipboard>
 #include <QEventLoop>
-#include "textfield.h"
+#include "textarea.h"
 #include <QMenu>
-#include <QPlainTextEdit>
+#include <QDialogButtonBox>
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
@@ -126,12 +126,23 @@ private slots:
         item("EditPaste")->trigger();
         QCOMPARE(field->text(), QStringLiteral("のテキスト日本語のテキスト"));
 
-        auto *area = window.findChild<QPlainTextEdit *>(QStringLiteral("TextArea1"));
-        area->setPlainText(QStringLiteral("line 1\nline 2"));
+        // The same items act on a text area, whose text keeps its line breaks.
+        auto *area = window.findChild<TextArea *>(QStringLiteral("TextArea1"));
+        area->setText(QStringLiteral("line 1\r\nline 2"));
         area->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), area);
-        QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(area->textCursor().selectedText(), QStringLiteral("line 1\u2029line 2"));
+        item("EditSelectAll")->trigger();
+        QCOMPARE(area->selectedText(), QStringLiteral("line 1\r\nline 2"));
+        item("EditCut")->trigger();
+        QCOMPARE(area->text(), QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("line 1\r\nline 2"));
+        item("EditUndo")->trigger();
+        QCOMPARE(area->text(), QStringLiteral("line 1\r\nline 2"));
+        area->setSelection(4, 6); // " 1\r\nli"
+        item("EditClear")->trigger();
+        QCOMPARE(area->text(), QStringLiteral("linene 2"));
+        item("EditPaste")->trigger();
+        QCOMPARE(area->text(), QStringLiteral("lineline 1\r\nline 2ne 2"));
 
         // Not on a text control: nothing happens.
         QGuiApplication::clipboard()->setText(QStringLiteral("unchanged"));
@@ -184,22 +195,18 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("そのまま"));
     }
 
-    // The toolkit's own texts are Japanese too: the text areas' context menu.
-    void textAreaMenuInJapanese()
+    // The toolkit's own texts are Japanese too: the buttons of its dialogs
+    // (the save dialog for QR codes is one).
+    void toolkitTextsInJapanese()
     {
-        Window1 window(MenuBar1::instance());
-        auto *area = window.findChild<QPlainTextEdit *>(QStringLiteral("TextArea2"));
-        area->setPlainText(QStringLiteral("選択"));
-        area->selectAll();
-        std::unique_ptr<QMenu> menu(area->createStandardContextMenu());
+        QDialogButtonBox box(QDialogButtonBox::Save | QDialogButtonBox::Cancel | QDialogButtonBox::Open);
         QStringList captions;
-        for (QAction *action : menu->actions()) {
-            // "元に戻す(&U)\tCtrl+Z" reads 元に戻す
-            QString caption = action->text().section(u'\t', 0, 0);
+        for (QAbstractButton *button : box.buttons()) {
+            QString caption = button->text();
             caption.remove(QRegularExpression(QStringLiteral("\\(&.\\)|&")));
             captions << caption.trimmed();
         }
-        for (const char *expected : {"元に戻す", "切り取り", "コピー", "貼り付け"})
+        for (const char *expected : {"保存", "キャンセル", "開く"})
             QVERIFY2(captions.contains(QString::fromUtf8(expected)), qPrintable(captions.join(u'|')));
     }
 
