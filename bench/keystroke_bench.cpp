@@ -1,9 +1,12 @@
-// A keystroke at the end of a long single-line text: our field beside the
-// toolkit's line edit.
+// Typing, scrolling and pasting in long texts: our single-line field beside
+// the toolkit's line edit, and our text area with one very long line.
 #include "common.h"
 
+#include "textarea.h"
 #include "textfield.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -32,10 +35,71 @@ void typeAtTheEnd(benchmark::State &state, const QString &text)
     }
 }
 
+void key(QWidget *to, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString &text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(to, &press);
+}
+
+// A text area of the window's size holding `text`, shown and focused.
+std::unique_ptr<TextArea> shownArea(const QString &text)
+{
+    auto area = std::make_unique<TextArea>();
+    area->resize(734, 371);
+    area->show();
+    area->setText(text);
+    area->setFocus();
+    return area;
+}
+
+// One percent-encoded line, as "↓URIエンコード" makes of Japanese text.
+QString longLine(qsizetype size)
+{
+    return QStringLiteral("%E3%81%82").repeated(size / 9);
+}
+
 } // namespace
 
 void registerKeystrokes()
 {
+    const auto line = std::make_shared<QString>(longLine(16 * MiB));
+    const QString n = sizeName(16 * MiB);
+    add(QStringLiteral("Scroll/TextArea/") + n + QStringLiteral("-line"), [line](benchmark::State &state) {
+        // From the top to the end, drawn there, and back.
+        const auto area = shownArea(*line);
+        for (auto _ : state) {
+            key(area.get(), Qt::Key_End, Qt::ControlModifier);
+            area->repaint();
+            key(area.get(), Qt::Key_Home, Qt::ControlModifier);
+            area->repaint();
+        }
+    })->Iterations(20);
+    add(QStringLiteral("Keystroke/TextArea/") + n + QStringLiteral("-line"), [line](benchmark::State &state) {
+        const auto area = shownArea(*line);
+        key(area.get(), Qt::Key_End, Qt::ControlModifier);
+        for (auto _ : state) {
+            key(area.get(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            area->repaint();
+        }
+    })->Iterations(20);
+    const auto json = std::make_shared<QString>(pastedJson(16 * MiB));
+    add(QStringLiteral("Paste/TextArea/") + n, [json](benchmark::State &state) {
+        const auto area = shownArea(QString());
+        QGuiApplication::clipboard()->setText(*json);
+        for (auto _ : state) {
+            state.PauseTiming();
+            area->clear();
+            state.ResumeTiming();
+            key(area.get(), Qt::Key_V, Qt::ControlModifier);
+            area->repaint();
+        }
+        if (area->text().size() != json->size())
+            state.SkipWithError("the paste did not arrive");
+    })->Iterations(5);
+    for (const char *what : {"Scroll/TextArea/16MiB-line", "Keystroke/TextArea/16MiB-line"})
+        targets().push_back({QString::fromLatin1(what), QString::fromLatin1(what), {}, 50.0, {}});
+    targets().push_back({QStringLiteral("Paste/TextArea/16MiB"), QStringLiteral("Paste/TextArea/16MiB"), {}, 1000.0, {}});
+
     for (const qsizetype size : {1 * MiB, 16 * MiB}) {
         const QString n = sizeName(size);
         auto text = std::make_shared<QString>(pastedJson(size));

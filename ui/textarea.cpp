@@ -76,6 +76,7 @@ TextArea::TextArea(QWidget *parent)
     : TextField(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_spaceEndsTypingStep = false; // typing is one undo step up to a line break, as in text edits
     m_bar = new QScrollBar(Qt::Vertical, this);
     m_bar->setFocusPolicy(Qt::NoFocus);
     m_bar->setCursor(Qt::ArrowCursor);
@@ -553,6 +554,7 @@ void TextArea::textReplaced(qsizetype position, qsizetype removed, qsizetype ins
     std::copy(found.cbegin(), found.cend(), m_breaks.begin() + at);
 
     m_layouts.clear();
+    m_goalCursor = -1;
     if (m_first > position)
         m_first = m_first >= position + removed ? m_first + delta : position;
     m_first = std::clamp<qsizetype>(m_first, 0, m_text.size());
@@ -602,16 +604,49 @@ void TextArea::keyPress(QKeyEvent *event)
     event->accept();
 }
 
+qsizetype TextArea::wordForward(qsizetype from) const
+{
+    from = normalized(from);
+    const qsizetype end = lineEnd(from);
+    if (from >= end)
+        return end < m_text.size() ? end + breakLength(end) : end;
+    for (qsizetype span = 256;; span *= 2) {
+        const qsizetype to = std::min(end, from + span);
+        const QTextLayout piece(m_text.mid(from, to - from));
+        const qsizetype moved = piece.nextCursorPosition(0, QTextLayout::SkipWords);
+        if (from + moved < to || to == end)
+            return from + moved;
+    }
+}
+
+qsizetype TextArea::wordBackward(qsizetype from) const
+{
+    from = normalized(from);
+    const qsizetype start = lineStart(from);
+    if (from <= start)
+        return start > 0 ? lineEnd(start - 1) : 0;
+    for (qsizetype span = 256;; span *= 2) {
+        const qsizetype lo = std::max(start, from - span);
+        const QTextLayout piece(m_text.mid(lo, from - lo));
+        const qsizetype at = piece.previousCursorPosition(int(from - lo), QTextLayout::SkipWords);
+        if (at > 0 || lo == start)
+            return lo + at;
+    }
+}
+
 void TextArea::moveVertically(int rows, bool mark)
 {
     Row row = rowAt(m_cursor);
-    const QTextLine line = lineOf(row);
-    const qreal x = line.isValid() ? line.cursorToX(toLayout(row.piece, m_cursor)) : 0;
+    if (m_goalCursor != m_cursor) {
+        const QTextLine line = lineOf(row);
+        m_goalX = line.isValid() ? line.cursorToX(toLayout(row.piece, m_cursor)) : 0;
+    }
     for (; rows > 0 && nextRow(row); --rows) {
     }
     for (; rows < 0 && previousRow(row); ++rows) {
     }
-    moveCursor(columnIn(row, x), mark);
+    moveCursor(columnIn(row, m_goalX), mark);
+    m_goalCursor = m_cursor;
 }
 
 bool TextArea::event(QEvent *event)

@@ -65,6 +65,9 @@ protected:
     QRect cursorRect(qsizetype position, bool withPreedit) const override;
     void scrollToCursor() override;
     void keyPress(QKeyEvent *event) override;
+    // Word moves stop at line breaks, as in the toolkit's text edits.
+    qsizetype wordForward(qsizetype from) const override;
+    qsizetype wordBackward(qsizetype from) const override;
 
 private:
     // A stretch of one line that is laid out as a whole: [start, end).
@@ -120,6 +123,10 @@ private:
     QScrollBar *m_bar = nullptr;
     QWidget *m_frameLines = nullptr; // the frame drawn again at fractional scales
     int m_wheelRest = 0;
+    // Up and Down keep to the column they started from, while the cursor
+    // stays where they left it.
+    qreal m_goalX = 0;
+    qsizetype m_goalCursor = -1;
 
     // Laid-out pieces by their start, for the text, width and preedit they
     // were made for.

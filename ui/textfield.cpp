@@ -506,7 +506,8 @@ void TextField::replace(qsizetype position, qsizetype length, const QString &wit
     setCursorAndAnchor(position + with.size(), position + with.size());
     // Typing runs merge into one undo step.
     if (!m_undo.isEmpty() && e.removed.isEmpty() && with.size() == 1 && m_undo.last().removed.isEmpty()
-        && m_undo.last().position + m_undo.last().inserted.size() == position && with != QLatin1String(" ")) {
+        && m_undo.last().position + m_undo.last().inserted.size() == position && (with != QLatin1String(" ") || !m_spaceEndsTypingStep)
+        && with != QLatin1String("\n") && !m_undo.last().inserted.endsWith(u'\n')) {
         m_undo.last().inserted += with;
     } else {
         m_undo.append(e);

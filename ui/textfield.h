@@ -123,8 +123,8 @@ protected:
     qsizetype nextPosition(qsizetype from) const;
     qsizetype previousPosition(qsizetype from) const;
     // Where Ctrl+Right and Ctrl+Left go from `from`.
-    qsizetype wordForward(qsizetype from) const;
-    qsizetype wordBackward(qsizetype from) const;
+    virtual qsizetype wordForward(qsizetype from) const;
+    virtual qsizetype wordBackward(qsizetype from) const;
     void selectWordAt(qsizetype position);
     // The stretch of text an input method is shown around the cursor.
     qsizetype surroundingStart() const;
@@ -160,6 +160,8 @@ protected:
     bool m_dragPending = false; // pressed inside the selection; may become a drag
     qsizetype m_dropPosition = -1;
     bool m_readOnly = false;
+    // A typed space starts a new undo step, as in the toolkit's line edit.
+    bool m_spaceEndsTypingStep = true;
     bool m_cursorShown = false;
     bool m_selecting = false;
     QBasicTimer m_blink;

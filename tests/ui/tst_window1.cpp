@@ -740,6 +740,103 @@ private slots:
         QCOMPARE(get<TextArea>("TextArea3")->text(), shown);
     }
 
+    // Whatever goes into a text area comes back character for character:
+    // from the handler that reads it, from a copy, and from its text
+    // interface for screen readers.
+    void textAreasGiveBackWhatTheyHold_data()
+    {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("text");
+        const std::pair<const char *, QString> texts[] = {
+            {"no-break spaces", QStringLiteral("a\u00a0b\u00a0")},
+            {"line separator", QStringLiteral("x\u2028y")},
+            {"paragraph separators", QStringLiteral("x\u2029y\u2029")},
+            {"lone CRs", QStringLiteral("x\ry\r")},
+            {"CRLFs", QStringLiteral("x\r\ny\r\n\r\n")},
+            {"every break", QStringLiteral("a\nb\rc\r\nd\u2028e\u2029f\n\r")},
+            {"NUL", QString::fromUtf16(u"a\0b", 3)},
+            {"lone high surrogate", QString(QChar(0xD800)) + QStringLiteral("x")},
+            {"lone low surrogate", QStringLiteral("x") + QChar(0xDC00)},
+            {"Japanese, emoji, ideographic space", QStringLiteral("日本語\U0001F600\u3000テスト\nです")},
+        };
+        for (const auto &[name, text] : texts) {
+            // Typing reaches what a keyboard or an input method gives:
+            // printable characters and Return.
+            const bool typeable = std::all_of(text.begin(), text.end(), [](QChar c) {
+                return c == u'\n' || (c.isPrint() && !c.isSurrogate());
+            });
+            for (const char *area : {"TextArea1", "TextArea2"}) {
+                for (const char *way : {"set", "paste", "drop", "type"}) {
+                    if (QLatin1String(way) == QLatin1String("type") && !typeable)
+                        continue;
+                    QTest::addRow("%s %s %s", area, way, name) << QString::fromLatin1(area) << QString::fromLatin1(way) << text;
+                }
+            }
+            QTest::addRow("TextArea4 set %s", name) << QStringLiteral("TextArea4") << QStringLiteral("set") << text;
+        }
+    }
+
+    void textAreasGiveBackWhatTheyHold()
+    {
+        QFETCH(QString, area);
+        QFETCH(QString, way);
+        QFETCH(QString, text);
+        auto *control = get<TextArea>(qPrintable(area));
+        tabs()->setCurrentIndex(pageOf(control) - 1);
+        control->clear();
+        control->setFocus();
+        if (way == QLatin1String("set")) {
+            control->setText(text);
+        } else if (way == QLatin1String("paste")) {
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+        } else if (way == QLatin1String("drop")) {
+            QMimeData data;
+            data.setText(text);
+            const QPoint at = control->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(control, &enter);
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(control, &drop);
+        } else {
+            for (const QChar c : text) {
+                if (c == u'\n') {
+                    QTest::keyClick(control, Qt::Key_Return);
+                } else {
+                    QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                    QApplication::sendEvent(control, &key);
+                }
+            }
+        }
+        QCOMPARE(control->text(), text);
+
+        control->selectAll();
+        QTest::keyClick(control, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(accessible && accessible->textInterface());
+        QCOMPARE(accessible->textInterface()->characterCount(), int(text.size()));
+        QCOMPARE(accessible->textInterface()->text(0, int(text.size())), text);
+        QCOMPARE(accessible->text(QAccessible::Value), text);
+
+        // The handlers read the areas themselves: the decoder passes text
+        // without escapes through, and the pattern takes the whole subject.
+        // Text that is not UTF-16 cannot be encoded or searched, and says so.
+        const bool wellFormed = !std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })
+                                || text.contains(QStringLiteral("\U0001F600"));
+        if (area == QLatin1String("TextArea1") && wellFormed) {
+            get<TextField>("TextField1")->clear();
+            press("PushButton8");
+            QCOMPARE(get<TextField>("TextField1")->text(), text);
+        } else if (area == QLatin1String("TextArea2") && wellFormed) {
+            get<TextField>("TextField2")->setText(QStringLiteral("(?s)\\A.*\\z"));
+            press("PushButton3");
+            QCOMPARE(get<TextArea>("TextArea3")->text(), text);
+        }
+    }
+
     // The BASE32 page follows the character set chosen on the BASE64/URI page.
     void base32FollowsThePopup()
     {

@@ -1,0 +1,242 @@
+// The text area: one very long line behaves as an ordinary text does, and
+// on ordinary text the keys do what they do in the toolkit's plain text edit.
+#include "textarea.h"
+#include "typing.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+// One line of about 240,000 characters: a token, Japanese with an emoji
+// (whose surrogate pair is split by no piece edge), and percent escapes.
+QString longLine()
+{
+    QString line = LongToken(50001) + QStringLiteral("日本語\U0001F600テキスト");
+    line += QStringLiteral("%E3%81%82").repeated(20000);
+    return line;
+}
+
+QAccessibleTextInterface *textInterface(QWidget *w)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w);
+    return accessible ? accessible->textInterface() : nullptr;
+}
+
+} // namespace
+
+class TestTextArea : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TextArea> area;
+
+private slots:
+    void init()
+    {
+        area = std::make_unique<TextArea>();
+        area->resize(500, 200);
+        area->show();
+        QVERIFY(QTest::qWaitForWindowExposed(area.get()));
+        area->activateWindow();
+        area->setFocus();
+        QTRY_VERIFY(area->hasFocus());
+    }
+    void cleanup() { area.reset(); }
+
+    // Copy, the text handlers read and the screen reader's text are the line
+    // itself; the screen reader's rows, read one after another, are the line
+    // again, with no break put in.
+    void longLineComesBackWhole()
+    {
+        const QString line = longLine();
+        area->setText(line);
+        QCOMPARE(area->text(), line);
+        QTest::keyClick(area.get(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(area.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), line);
+
+        QAccessibleTextInterface *text = textInterface(area.get());
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), line);
+        QString rows;
+        int count = 0;
+        for (int offset = 0; offset < line.size(); ++count) {
+            int start = -1;
+            int end = -1;
+            const QString row = text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+            QCOMPARE(start, offset);
+            QVERIFY2(end > start && end - start <= TextArea::kPiece, qPrintable(QString::number(offset)));
+            QVERIFY(!row.contains(u'\n'));
+            rows += row;
+            offset = end;
+        }
+        QCOMPARE(rows, line);
+        QVERIFY(count > line.size() / TextArea::kPiece); // it is shown on many rows
+    }
+
+    // Typing, deleting, undo and redo in the middle of the long line, and a
+    // selection across the edge of two pieces cut and pasted back.
+    void editingInTheMiddleOfALongLine()
+    {
+        const QString line = longLine();
+        area->setText(line);
+        const qsizetype middle = line.size() / 2;
+        area->setCursorPosition(middle);
+        QTest::keyClicks(area.get(), QStringLiteral("xy"));
+        QCOMPARE(area->text(), line.left(middle) + QStringLiteral("xy") + line.mid(middle));
+        QTest::keyClick(area.get(), Qt::Key_Backspace);
+        QTest::keyClick(area.get(), Qt::Key_Delete);
+        QCOMPARE(area->text(), line.left(middle) + QStringLiteral("x") + line.mid(middle + 1));
+        QCOMPARE(area->cursorPosition(), middle + 1);
+        QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(area->text(), line);
+        QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(area->text(), line.left(middle) + QStringLiteral("xy") + line.mid(middle));
+        QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(area->text(), line);
+
+        const qsizetype from = 3 * TextArea::kPiece - 10;
+        area->setSelection(from, 20);
+        area->cut();
+        QCOMPARE(QGuiApplication::clipboard()->text(), line.mid(from, 20));
+        QCOMPARE(area->text(), line.left(from) + line.mid(from + 20));
+        area->paste();
+        QCOMPARE(area->text(), line);
+        area->undo();
+        area->undo();
+        QCOMPARE(area->text(), line);
+        QVERIFY(!area->isUndoAvailable());
+    }
+
+    // The view goes where the cursor goes, at both ends of the long line and
+    // in between, and Up and Down keep to their column.
+    void viewFollowsTheCursor()
+    {
+        const QString line = longLine();
+        area->setText(line);
+        QCOMPARE(area->cursorPosition(), 0);
+        QVERIFY(!area->characterRect(0).isEmpty());
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
+        QVERIFY(area->verticalScrollBar()->maximum() > line.size() / 2);
+
+        QTest::keyClick(area.get(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(area->cursorPosition(), line.size());
+        QVERIFY(!area->characterRect(line.size() - 1).isEmpty());
+        QVERIFY(area->characterRect(0).isEmpty());
+        QCOMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+        QCOMPARE(area->positionAt(area->rect().bottomRight() - QPoint(30, 8)), line.size());
+
+        area->setCursorPosition(line.size() / 2);
+        const QRect before = area->characterRect(area->cursorPosition());
+        QVERIFY(!before.isEmpty());
+        QTest::keyClick(area.get(), Qt::Key_Down);
+        const QRect below = area->characterRect(area->cursorPosition());
+        QVERIFY(below.top() > before.top());
+        QVERIFY(qAbs(below.left() - before.left()) < below.width() + 1);
+        QTest::keyClick(area.get(), Qt::Key_Up);
+        QCOMPARE(area->cursorPosition(), line.size() / 2);
+
+        // The scroll bar's steps are rows.
+        area->setCursorPosition(0);
+        qsizetype start = 0;
+        qsizetype end = 0;
+        QVERIFY(area->rowAround(0, 1, &start, &end));
+        area->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(area->verticalScrollBar()->value(), start);
+        QVERIFY(area->characterRect(0).isEmpty());
+        QVERIFY(!area->characterRect(start).isEmpty());
+    }
+
+    // A press on the area puts the cursor under the pointer; on rows after
+    // line breaks of every kind.
+    void clicksFindTheirCharacter()
+    {
+        area->setText(QStringLiteral("first\r\nsecond\rthird\u2028fourth\u2029fifth"));
+        for (const QString word : {"first", "second", "third", "fourth", "fifth"}) {
+            const qsizetype at = area->text().indexOf(word) + 2;
+            const QRect r = area->characterRect(at);
+            QVERIFY2(!r.isEmpty(), qPrintable(word));
+            QTest::mouseClick(area.get(), Qt::LeftButton, Qt::NoModifier, r.center() - QPoint(r.width() / 4, 0));
+            QCOMPARE(area->cursorPosition(), at);
+        }
+    }
+
+    // The keys on ordinary text end as they do in the toolkit's plain text
+    // edit of the same size and font: the text and where the cursor is.
+    void keysAsInThePlainTextEdit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("keys");
+        const QString lines = QStringLiteral("first line\nsecond, a longer line\n\nshort\nlast line of all");
+        // Keys: a character types itself; the letters in brackets are keys.
+        QTest::newRow("down, down, down keeps the column") << lines << QStringLiteral("[^home][right][right][right][right][right][right][right][right][right][right][down][down][down][down]");
+        QTest::newRow("up from the end") << lines << QStringLiteral("[up][up][up]");
+        QTest::newRow("down on the last line") << lines << QStringLiteral("[^end][down]");
+        QTest::newRow("up on the first line") << lines << QStringLiteral("[^home][right][right][up]");
+        QTest::newRow("home and end") << lines << QStringLiteral("[up][home]x[end]y");
+        QTest::newRow("return and backspace") << lines << QStringLiteral("[^home][down][right][return]ab[backspace][backspace][backspace]");
+        QTest::newRow("select down and delete") << lines << QStringLiteral("[^home][right][+down][+down][delete]");
+        QTest::newRow("word moves over lines") << lines << QStringLiteral("[^home][^right][^right][^right][^right]z[^left][^left][^left]w");
+        QTest::newRow("Japanese, up and down")
+            << QStringLiteral("日本語の文章です。\n短い\n三行目はもう少し長い文章") << QStringLiteral("[^home][right][right][right][right][down][down][up]x");
+        QTest::newRow("typing then undo") << lines << QStringLiteral("[^home]abc[return]def[^z]");
+        QTest::newRow("typing then undo twice") << lines << QStringLiteral("[^home]abc[return]def[^z][^z]");
+        QTest::newRow("words then undo") << lines << QStringLiteral("[^end]ab cd[^z]");
+    }
+
+    void keysAsInThePlainTextEdit()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, keys);
+        QPlainTextEdit reference;
+        reference.setFont(area->font());
+        reference.resize(area->size());
+        reference.show();
+        reference.setPlainText(text);
+        area->setText(text);
+        reference.moveCursor(QTextCursor::End);
+        area->setCursorPosition(text.size());
+
+        for (QWidget *w : {static_cast<QWidget *>(&reference), static_cast<QWidget *>(area.get())}) {
+            w->activateWindow();
+            w->setFocus();
+            for (qsizetype i = 0; i < keys.size(); ++i) {
+                if (keys.at(i) != u'[') {
+                    QTest::keyClick(w, keys.at(i).toLatin1());
+                    continue;
+                }
+                QString name = keys.mid(i + 1, keys.indexOf(u']', i) - i - 1);
+                i += name.size() + 1;
+                Qt::KeyboardModifiers modifiers;
+                if (name.startsWith(u'^')) {
+                    modifiers |= Qt::ControlModifier;
+                    name.remove(0, 1);
+                }
+                if (name.startsWith(u'+')) {
+                    modifiers |= Qt::ShiftModifier;
+                    name.remove(0, 1);
+                }
+                static const QHash<QString, Qt::Key> named = {
+                    {"home", Qt::Key_Home},     {"end", Qt::Key_End},         {"up", Qt::Key_Up},
+                    {"down", Qt::Key_Down},     {"left", Qt::Key_Left},       {"right", Qt::Key_Right},
+                    {"return", Qt::Key_Return}, {"backspace", Qt::Key_Backspace}, {"delete", Qt::Key_Delete},
+                    {"z", Qt::Key_Z},
+                };
+                QVERIFY2(named.contains(name), qPrintable(name));
+                QTest::keyClick(w, named.value(name), modifiers);
+            }
+        }
+        QCOMPARE(area->text(), reference.toPlainText());
+        QCOMPARE(area->cursorPosition(), qsizetype(reference.textCursor().position()));
+    }
+};
+
+QTEST_MAIN(TestTextArea)
+#include "tst_textarea.moc"
