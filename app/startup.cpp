@@ -11,6 +11,7 @@
 #include <QTranslator>
 #include <QtGlobal>
 #include <cstdio>
+#include <QTimer>
 
 bool DisplayAvailable(QString *why)
 {
@@ -57,11 +58,6 @@ int RunBenri(int argc, char **argv)
     InstallToolkitTranslations(app);
     // The icon the launcher shows is the window's too; desktops match the
     // window to its launcher entry by this name.
-    Q_INIT_RESOURCE(icons); // kept in this static library, so registered by hand
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/benri-%1.png").arg(size), QSize(size, size));
-    QGuiApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QStringLiteral("benri"));
     MenuBar1 *menuBar = MenuBar1::instance();
 
@@ -69,5 +65,14 @@ int RunBenri(int argc, char **argv)
     MemoryKeeper memory;
     QObject::connect(&window, &Window1::handlerFinished, &memory, &MemoryKeeper::workDone);
     window.show();
+    // Reading the pictures loads every image format plug-in: done once the
+    // window is up, and the desktop takes the icon from then on.
+    QTimer::singleShot(0, &window, [] {
+        Q_INIT_RESOURCE(icons); // kept in this static library, so registered by hand
+        QIcon icon;
+        for (int size : {16, 32, 48, 64, 128, 256})
+            icon.addFile(QStringLiteral(":/icons/benri-%1.png").arg(size), QSize(size, size));
+        QGuiApplication::setWindowIcon(icon);
+    });
     return app.exec();
 }

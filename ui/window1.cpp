@@ -17,6 +17,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QSaveFile>
 #include <QScreen>
@@ -341,7 +343,24 @@ void Window1::fitTextSize()
         }
         return true;
     };
+    // Widths grow about in step with the size: a guess from the size the
+    // controls have now (whose fonts are loaded already), then a check of it
+    // and of the size above, saves loading fonts at every size between.
     int pixels = kLargestTextPixels;
+    if (!controls.isEmpty()) {
+        const int current = QFontInfo(controls.first()->font()).pixelSize();
+        double scale = double(kLargestTextPixels) / std::max(1, current);
+        for (QWidget *control : controls) {
+            const QFontMetricsF metrics(control->font());
+            const double width = metrics.horizontalAdvance(CaptionOf(control));
+            if (width > 0)
+                scale = std::min(scale, CaptionRect(control).width() / width);
+            scale = std::min(scale, control->height() / metrics.height());
+        }
+        pixels = std::clamp(int(current * scale), kSmallestTextPixels, kLargestTextPixels);
+        while (pixels < kLargestTextPixels && fitsAt(pixels + 1))
+            ++pixels;
+    }
     while (pixels > kSmallestTextPixels && !fitsAt(pixels))
         --pixels;
     for (QWidget *control : controls + QList<QWidget *>{TabPanel1}) {
