@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "pairtable.h"
 
 namespace benri {
@@ -75,6 +79,41 @@ constexpr bool isUnreserved(unsigned char c)
 
 } // namespace
 
+#if defined(__x86_64__) || defined(__i386__)
+#define BENRI_BASE64_SIMD 1
+
+// Twelve bytes to sixteen Base64 characters at a time with SSSE3 byte
+// shuffles: each 32-bit lane gathers three bytes, the shifts and masks pull
+// out the four 6-bit values, and one table lookup per class of value (A-Z,
+// a-z, 0-9, + and /) gives the offset to its character. Reads sixteen
+// bytes for every twelve it encodes, so the caller leaves four to spare.
+__attribute__((target("ssse3"))) char16_t *encodeSixteen(char16_t *o, const unsigned char *in, qsizetype steps)
+{
+    const __m128i gather = _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
+    const __m128i offsets = _mm_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
+    const __m128i zero = _mm_setzero_si128();
+    for (qsizetype s = 0; s < steps; ++s, in += 12, o += 16) {
+        __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in)), gather);
+        const __m128i high = _mm_mulhi_epu16(_mm_and_si128(v, _mm_set1_epi32(0x0fc0fc00)), _mm_set1_epi32(0x04000040));
+        const __m128i low = _mm_mullo_epi16(_mm_and_si128(v, _mm_set1_epi32(0x003f03f0)), _mm_set1_epi32(0x01000010));
+        const __m128i values = _mm_or_si128(high, low); // sixteen values 0..63
+        // Class: 0 for A-Z, 1 for a-z, 2-11 for the digits, 12 for "+", 13 for "/".
+        __m128i klass = _mm_subs_epu8(values, _mm_set1_epi8(51));
+        klass = _mm_sub_epi8(klass, _mm_cmpgt_epi8(values, _mm_set1_epi8(25)));
+        const __m128i chars = _mm_add_epi8(values, _mm_shuffle_epi8(offsets, klass));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(chars, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(chars, zero));
+    }
+    return o;
+}
+
+bool haveSsse3()
+{
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
 // Writes Base64 in lines of `lineWrap` characters (no break after the last
 // line) as bytes arrive, into a buffer the caller sized.
 class Base64Writer
@@ -105,7 +144,20 @@ public:
                 const qsizetype room = (m_wrap - m_column) / 4;
                 const qsizetype run = std::min(room, (n - i) / 3);
                 char16_t *o = m_o; // a local, so the stores need not reload it
-                for (qsizetype g = 0; g < run; ++g, i += 3)
+                qsizetype g = 0;
+#ifdef BENRI_BASE64_SIMD
+                if (haveSsse3()) {
+                    // Four groups a step, leaving the four bytes each step
+                    // reads beyond its twelve.
+                    const qsizetype steps = std::min(run / 4, (n - i - 4) / 12);
+                    if (steps > 0) {
+                        o = encodeSixteen(o, in + i, steps);
+                        g = steps * 4;
+                        i += steps * 12;
+                    }
+                }
+#endif
+                for (; g < run; ++g, i += 3)
                     o = quad(o, in + i);
                 m_o = o;
                 m_column += int(run * 4);
