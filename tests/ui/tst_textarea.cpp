@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -152,6 +153,34 @@ private slots:
         QCOMPARE(area->verticalScrollBar()->value(), start);
         QVERIFY(area->characterRect(0).isEmpty());
         QVERIFY(!area->characterRect(start).isEmpty());
+    }
+
+    // Composing Japanese in the middle of the long line: the preedit shows
+    // at the caret and goes in there, and the input method is told where
+    // the caret is.
+    void composingInALongLine()
+    {
+        const QString line = longLine();
+        area->setText(line);
+        const qsizetype middle = line.size() / 2;
+        area->setCursorPosition(middle);
+        const QRect caret = area->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY(area->rect().contains(caret));
+        {
+            QList<QInputMethodEvent::Attribute> attributes{{QInputMethodEvent::Cursor, 2, 1, QVariant()}};
+            QInputMethodEvent event(QStringLiteral("にほ"), attributes);
+            QApplication::sendEvent(area.get(), &event);
+        }
+        QCOMPARE(area->text(), line); // nothing is in the text while composing
+        const QRect composing = area->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        QVERIFY(composing.left() > caret.left() || composing.top() > caret.top());
+        commitText(area.get(), QStringLiteral("日本"));
+        QCOMPARE(area->text(), line.left(middle) + QStringLiteral("日本") + line.mid(middle));
+        QCOMPARE(area->cursorPosition(), middle + 2);
+        const QString surrounding = area->inputMethodQuery(Qt::ImSurroundingText).toString();
+        const int at = area->inputMethodQuery(Qt::ImCursorPosition).toInt();
+        QCOMPARE(surrounding.mid(at - 2, 2), QStringLiteral("日本"));
+        QVERIFY(surrounding.size() < 4096);
     }
 
     // A press on the area puts the cursor under the pointer; on rows after
