@@ -148,6 +148,11 @@ private slots:
         QTest::newRow("lone low surrogate after the edge") << QString(16384, u'a') + QChar(0xDE00);
         QTest::newRow("ends in a high surrogate") << QString(40000, u'あ') + QChar(0xD83D);
         QTest::newRow("many slices") << QStringLiteral("日本語😀 text ").repeated(20000);
+        // A long text with lone halves of pairs at many slice edges.
+        QString mixed = QStringLiteral("日本語😀 text ").repeated(100000);
+        for (qsizetype at = 16383; at < mixed.size(); at += 16384 * 7 + 1)
+            mixed[at] = QChar(at % 2 ? 0xD83D : 0xDE00);
+        QTest::newRow("lone halves at many edges") << mixed;
     }
     void utf8SlicesJoinExactly()
     {
