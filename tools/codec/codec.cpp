@@ -8,30 +8,15 @@
 #include <immintrin.h>
 #endif
 
+#include "codec/codecparts.h"
 #include "pairtable.h"
 
 namespace benri {
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr char kHex[] = "0123456789ABCDEF";
 
-// Value of each Base64 character, both alphabets; -1 outside them, -2 for "=".
-constexpr std::array<signed char, 128> makeBase64Values()
-{
-    std::array<signed char, 128> v{};
-    for (auto &x : v)
-        x = -1;
-    for (int i = 0; i < 64; ++i)
-        v[size_t(kAlphabet[i])] = static_cast<signed char>(i);
-    v['-'] = 62;
-    v['_'] = 63;
-    v['='] = -2;
-    return v;
-}
-constexpr auto kBase64Values = makeBase64Values();
 
-constexpr auto kPairs = MakePairTable<6>(kAlphabet);
+constexpr auto kPairs = MakePairTable<6>(kBase64Alphabet);
 
 // Writes the UTF-8 of the UTF-16 unit at p[i] (and of its low surrogate,
 // which it then steps over) as QString::toUtf8 does: "?" for a lone
@@ -58,23 +43,6 @@ inline unsigned char *putUtf8(const char16_t *p, qsizetype &i, qsizetype n, unsi
         *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
     }
     return o;
-}
-
-constexpr int hexValue(char16_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-constexpr bool isUnreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-        || c == '.' || c == '_' || c == '~';
 }
 
 } // namespace
@@ -240,57 +208,10 @@ QString EncodeBase64(const QByteArray &data, int lineWrap)
 QByteArray DecodeBase64(const QString &data)
 {
     QByteArray out(data.size() / 4 * 3 + 3, Qt::Uninitialized);
-    char *o = out.data();
-    unsigned bits = 0;
-    int count = 0; // characters in the current group of four
-    auto flush = [&] {
-        // A group cut short leaves 12 or 18 bits: one or two whole bytes.
-        if (count >= 2)
-            *o++ = char((bits >> (6 * count - 8)) & 0xFF);
-        if (count == 3)
-            *o++ = char((bits >> 2) & 0xFF);
-        bits = 0;
-        count = 0;
-    };
+    Base64Reader reader;
     const char16_t *p = reinterpret_cast<const char16_t *>(data.constData());
-    const char16_t *end = p + data.size();
-    while (p < end) {
-        // Whole groups of four alphabet characters, the common case.
-        if (count == 0) {
-            while (end - p >= 4) {
-                if ((p[0] | p[1] | p[2] | p[3]) >= 128)
-                    break;
-                const int a = kBase64Values[p[0]], b = kBase64Values[p[1]];
-                const int c = kBase64Values[p[2]], d = kBase64Values[p[3]];
-                if ((a | b | c | d) < 0)
-                    break;
-                const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
-                o[0] = char(v >> 16);
-                o[1] = char((v >> 8) & 0xFF);
-                o[2] = char(v & 0xFF);
-                o += 3;
-                p += 4;
-            }
-            if (p == end)
-                break;
-        }
-        const char16_t c = *p++;
-        const int v = c < 128 ? kBase64Values[c] : -1;
-        if (v >= 0) {
-            bits = bits << 6 | unsigned(v);
-            if (++count == 4) {
-                o[0] = char(bits >> 16);
-                o[1] = char((bits >> 8) & 0xFF);
-                o[2] = char(bits & 0xFF);
-                o += 3;
-                bits = 0;
-                count = 0;
-            }
-        } else if (v == -2) {
-            flush();
-        }
-    }
-    flush();
+    char *o = reader.read(p, p + data.size(), out.data());
+    o = reader.finish(o);
     out.truncate(o - out.constData());
     return out;
 }
@@ -308,7 +229,7 @@ QString EncodeURLComponent(const QByteArray &data)
             for (unsigned b = 0; b < 256; ++b) {
                 char16_t c[4] = {char16_t(b), 0, 0, 0};
                 length[b] = 1;
-                if (!isUnreserved(static_cast<unsigned char>(b))) {
+                if (!IsUnreserved(static_cast<unsigned char>(b))) {
                     c[0] = u'%';
                     c[1] = char16_t(kHex[b >> 4]);
                     c[2] = char16_t(kHex[b & 15]);
@@ -355,8 +276,8 @@ QByteArray DecodeURLComponent(const QString &data)
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
         if (c == u'%' && i + 2 < n) {
-            const int hi = hexValue(p[i + 1]);
-            const int lo = hexValue(p[i + 2]);
+            const int hi = HexValue(p[i + 1]);
+            const int lo = HexValue(p[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 *o++ = static_cast<unsigned char>(hi << 4 | lo);
                 i += 2;

@@ -1,0 +1,324 @@
+#include "stream.h"
+
+#include "base32/base32.h"
+#include "codec/codec.h"
+#include "codec/codecparts.h"
+#include "toolerror.h"
+
+#include <utility>
+
+namespace benri {
+namespace {
+
+// Passes bytes as they come.
+class Unchanged final : public ByteStream
+{
+public:
+    void Feed(QByteArrayView in, QByteArray &out) override { out.append(in); }
+    void Finish(QByteArray &) override {}
+};
+
+// An encoder that works on whole groups of `Group` bytes: a group cut by a
+// piece's edge waits for the rest, and the text is ended by a line feed.
+template <qsizetype Group>
+class GroupEncoder : public ByteStream
+{
+public:
+    void Feed(QByteArrayView in, QByteArray &out) override
+    {
+        if (!m_carry.isEmpty()) {
+            const qsizetype take = std::min(Group - m_carry.size(), in.size());
+            m_carry.append(in.first(take));
+            in = in.sliced(take);
+            if (m_carry.size() < Group)
+                return;
+            encode(m_carry, out);
+            m_carry.clear();
+        }
+        const qsizetype whole = in.size() / Group * Group;
+        if (whole > 0)
+            encode(in.first(whole), out);
+        m_carry = in.sliced(whole).toByteArray();
+    }
+    void Finish(QByteArray &out) override
+    {
+        if (!m_carry.isEmpty())
+            encode(m_carry, out);
+        m_carry.clear();
+        if (m_written)
+            out.append('\n');
+    }
+
+protected:
+    // Appends the text of `bytes`, a whole number of groups or the last piece.
+    virtual void encode(QByteArrayView bytes, QByteArray &out) = 0;
+    bool m_written = false;
+
+private:
+    QByteArray m_carry;
+};
+
+// 57 bytes make one line of 76 characters.
+class Base64Encoder final : public GroupEncoder<57>
+{
+    void encode(QByteArrayView bytes, QByteArray &out) override
+    {
+        if (m_written)
+            out.append('\n');
+        out.append(EncodeBase64(QByteArray::fromRawData(bytes.data(), bytes.size()), 76).toLatin1());
+        m_written = true;
+    }
+};
+
+// Five bytes make eight characters.
+class Base32Encoder final : public GroupEncoder<5>
+{
+    void encode(QByteArrayView bytes, QByteArray &out) override
+    {
+        out.append(EncodeBase32(QByteArray::fromRawData(bytes.data(), bytes.size())).toLatin1());
+        m_written = true;
+    }
+};
+
+class Base64Decoder final : public ByteStream
+{
+public:
+    void Feed(QByteArrayView in, QByteArray &out) override
+    {
+        const qsizetype old = out.size();
+        out.resize(old + in.size() / 4 * 3 + 3);
+        char *end = m_reader.read(in.data(), in.data() + in.size(), out.data() + old);
+        out.truncate(end - out.constData());
+    }
+    void Finish(QByteArray &out) override
+    {
+        char bytes[3];
+        out.append(bytes, m_reader.finish(bytes) - bytes);
+    }
+
+private:
+    Base64Reader m_reader;
+};
+
+class UriEncoder final : public ByteStream
+{
+public:
+    void Feed(QByteArrayView in, QByteArray &out) override
+    {
+        const qsizetype old = out.size();
+        out.resize(old + in.size() * 3);
+        char *o = out.data() + old;
+        for (const char c : in) {
+            const auto b = static_cast<unsigned char>(c);
+            if (IsUnreserved(b)) {
+                *o++ = c;
+            } else {
+                o[0] = '%';
+                o[1] = kHex[b >> 4];
+                o[2] = kHex[b & 15];
+                o += 3;
+            }
+        }
+        out.truncate(o - out.constData());
+        m_written = m_written || !in.isEmpty();
+    }
+    void Finish(QByteArray &out) override
+    {
+        if (m_written)
+            out.append('\n');
+    }
+
+private:
+    bool m_written = false;
+};
+
+class UriDecoder final : public ByteStream
+{
+public:
+    void Feed(QByteArrayView in, QByteArray &out) override
+    {
+        if (m_carry.isEmpty()) {
+            decode(in, out, false);
+        } else {
+            m_carry.append(in);
+            const QByteArray data = std::exchange(m_carry, QByteArray());
+            decode(data, out, false);
+        }
+    }
+    void Finish(QByteArray &out) override
+    {
+        const QByteArray data = std::exchange(m_carry, QByteArray());
+        decode(data, out, true);
+    }
+
+private:
+    // An escape that the piece's end may cut is kept for the next piece.
+    void decode(QByteArrayView in, QByteArray &out, bool last)
+    {
+        const qsizetype old = out.size();
+        out.resize(old + in.size());
+        char *o = out.data() + old;
+        const qsizetype n = in.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char c = in[i];
+            if (c == '%') {
+                if (i + 2 < n) {
+                    const int hi = HexValue(static_cast<unsigned char>(in[i + 1]));
+                    const int lo = HexValue(static_cast<unsigned char>(in[i + 2]));
+                    if (hi >= 0 && lo >= 0) {
+                        *o++ = char(hi << 4 | lo);
+                        i += 2;
+                        continue;
+                    }
+                } else if (!last) {
+                    m_carry = in.sliced(i).toByteArray();
+                    break;
+                }
+            }
+            *o++ = c;
+        }
+        out.truncate(o - out.constData());
+    }
+
+    QByteArray m_carry;
+};
+
+// UTF-8 in, Shift_JIS out, counting lines and characters to say where a
+// character that Shift_JIS cannot hold stands. A sequence cut by a piece's
+// end waits for the rest; one the input ends in the middle of reads as
+// U+FFFD, which Shift_JIS cannot hold.
+class Utf8ToShiftJis final : public ByteStream
+{
+public:
+    void Feed(QByteArrayView in, QByteArray &out) override
+    {
+        QByteArray data;
+        if (!m_carry.isEmpty()) {
+            data = std::exchange(m_carry, QByteArray()) + in.toByteArray();
+            in = data;
+        }
+        // The last lead byte, if its sequence is not complete.
+        qsizetype keep = in.size();
+        for (qsizetype j = in.size() - 1; j >= 0 && j >= in.size() - 3; --j) {
+            const auto b = static_cast<unsigned char>(in[j]);
+            if (b < 0x80)
+                break;
+            if (b >= 0xC0) {
+                const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+                if (in.size() - j < length)
+                    keep = j;
+                break;
+            }
+        }
+        m_carry = in.sliced(keep).toByteArray();
+        encode(CharsetToText(in.first(keep).toByteArray(), CharsetChoice::UTF8), out);
+    }
+    void Finish(QByteArray &out) override
+    {
+        if (!m_carry.isEmpty())
+            encode(CharsetToText(std::exchange(m_carry, QByteArray()), CharsetChoice::UTF8), out);
+    }
+
+private:
+    void encode(const QString &text, QByteArray &out)
+    {
+        if (text.isEmpty())
+            return;
+        try {
+            out.append(TextToCharset(text, CharsetChoice::ShiftJIS));
+        } catch (const ToolError &error) {
+            // Find the character, counting the lines and characters before it.
+            for (qsizetype i = 0; i < text.size();) {
+                const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+                const QString one = text.mid(i, pair ? 2 : 1);
+                try {
+                    TextToCharset(one, CharsetChoice::ShiftJIS);
+                } catch (const ToolError &) {
+                    throw ToolError(
+                        QStringLiteral("%1行目 %2文字目: %3").arg(m_line).arg(m_column + 1).arg(error.message()));
+                }
+                advance(one);
+                i += one.size();
+            }
+            throw;
+        }
+        advance(text);
+    }
+    void advance(QStringView text)
+    {
+        for (const QChar c : text) {
+            if (c == u'\n') {
+                ++m_line;
+                m_column = 0;
+            } else if (!c.isLowSurrogate()) {
+                ++m_column;
+            }
+        }
+    }
+
+    QByteArray m_carry;
+    qint64 m_line = 1;
+    qint64 m_column = 0;
+};
+
+// Shift_JIS in, UTF-8 out: a lead byte at a piece's end waits for its
+// second byte.
+class ShiftJisToUtf8 final : public ByteStream
+{
+public:
+    void Feed(QByteArrayView in, QByteArray &out) override
+    {
+        QByteArray data;
+        if (!m_carry.isEmpty()) {
+            data = std::exchange(m_carry, QByteArray()) + in.toByteArray();
+            in = data;
+        }
+        qsizetype i = 0;
+        const qsizetype n = in.size();
+        while (i < n) {
+            const auto b = static_cast<unsigned char>(in[i]);
+            const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+            if (!lead) {
+                ++i;
+            } else if (i + 1 < n) {
+                i += 2;
+            } else {
+                break;
+            }
+        }
+        m_carry = in.sliced(i).toByteArray();
+        out.append(CharsetToText(in.first(i).toByteArray(), CharsetChoice::ShiftJIS).toUtf8());
+    }
+    void Finish(QByteArray &out) override
+    {
+        if (!m_carry.isEmpty())
+            out.append(CharsetToText(std::exchange(m_carry, QByteArray()), CharsetChoice::ShiftJIS).toUtf8());
+    }
+
+private:
+    QByteArray m_carry;
+};
+
+} // namespace
+
+std::unique_ptr<ByteStream> MakeBase64Encoder() { return std::make_unique<Base64Encoder>(); }
+std::unique_ptr<ByteStream> MakeBase64Decoder() { return std::make_unique<Base64Decoder>(); }
+std::unique_ptr<ByteStream> MakeUriEncoder() { return std::make_unique<UriEncoder>(); }
+std::unique_ptr<ByteStream> MakeUriDecoder() { return std::make_unique<UriDecoder>(); }
+std::unique_ptr<ByteStream> MakeBase32Encoder() { return std::make_unique<Base32Encoder>(); }
+
+std::unique_ptr<ByteStream> MakeTextToCharset(CharsetChoice choice)
+{
+    if (choice == CharsetChoice::ShiftJIS)
+        return std::make_unique<Utf8ToShiftJis>();
+    return std::make_unique<Unchanged>();
+}
+
+std::unique_ptr<ByteStream> MakeCharsetToText(CharsetChoice choice)
+{
+    if (choice == CharsetChoice::ShiftJIS)
+        return std::make_unique<ShiftJisToUtf8>();
+    return std::make_unique<Unchanged>();
+}
+
+} // namespace benri
