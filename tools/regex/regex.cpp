@@ -137,40 +137,76 @@ Matcher::~Matcher() = default;
 
 std::optional<QString> Matcher::FirstMatch(const QString &subject) const
 {
+    const QList<Match> found = Matches(subject, 1);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first().text;
+}
+
+QList<Match> Matcher::Matches(const QString &subject, qsizetype most) const
+{
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> match(
         pcre2_match_data_create_from_pattern(d->code.get(), nullptr));
     std::unique_ptr<pcre2_match_context, ContextDeleter> context(pcre2_match_context_create(nullptr));
     if (!match || !context)
         throw ToolError(QStringLiteral("正規表現の検索に必要なメモリを確保できませんでした"));
-    auto run = [&] {
-        return pcre2_match(d->code.get(), reinterpret_cast<PCRE2_SPTR>(subject.utf16()), PCRE2_SIZE(subject.size()),
-                           0, 0, match.get(), context.get());
-    };
-    int rc = run();
+    const auto *units = reinterpret_cast<PCRE2_SPTR>(subject.utf16());
+    const auto length = PCRE2_SIZE(subject.size());
     std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack;
-    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-        // The JIT's own 32 KiB stack is enough for most searches; a repeated
-        // group over a long subject needs more. Reserve up to 512 MiB (pages
-        // are only used as the search grows) and search again.
-        stack.reset(pcre2_jit_stack_create(1024 * 1024, 512 * 1024 * 1024, nullptr));
-        if (stack) {
-            pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
-            rc = run();
+    auto run = [&](PCRE2_SIZE from, uint32_t options) {
+        int rc = pcre2_match(d->code.get(), units, length, from, options, match.get(), context.get());
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT && !stack) {
+            // The JIT's own 32 KiB stack is enough for most searches; a
+            // repeated group over a long subject needs more. Reserve up to
+            // 512 MiB (pages are only used as the search grows) and search again.
+            stack.reset(pcre2_jit_stack_create(1024 * 1024, 512 * 1024 * 1024, nullptr));
+            if (stack) {
+                pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
+                rc = pcre2_match(d->code.get(), units, length, from, options, match.get(), context.get());
+            }
         }
-    }
-    if (rc == PCRE2_ERROR_NOMATCH)
-        return std::nullopt;
-    if (rc < 0) {
-        throw ToolError(QStringLiteral("正規表現の検索を最後まで行えませんでした: %1 [PCRE2 %2: %3]")
-                            .arg(matchProblem(rc))
-                            .arg(rc)
-                            .arg(pcreMessage(rc)));
-    }
+        if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) {
+            throw ToolError(QStringLiteral("正規表現の検索を最後まで行えませんでした: %1 [PCRE2 %2: %3]")
+                                .arg(matchProblem(rc))
+                                .arg(rc)
+                                .arg(pcreMessage(rc)));
+        }
+        return rc;
+    };
+
+    QList<Match> found;
     const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(match.get());
-    // \K can put the reported start after the end; show the empty text then.
-    const PCRE2_SIZE start = ovector[0];
-    const PCRE2_SIZE end = ovector[1] > start ? ovector[1] : start;
-    return subject.mid(qsizetype(start), qsizetype(end - start));
+    const uint32_t groups = pcre2_get_ovector_count(match.get());
+    PCRE2_SIZE from = 0;
+    uint32_t options = 0;
+    while (found.size() < most && from <= length) {
+        if (run(from, options) == PCRE2_ERROR_NOMATCH) {
+            if (options == 0)
+                break;
+            // No non-empty match where an empty one was: step one character on.
+            options = 0;
+            from += from + 1 < length && subject.at(qsizetype(from)).isHighSurrogate()
+                        && subject.at(qsizetype(from) + 1).isLowSurrogate()
+                ? 2
+                : 1;
+            continue;
+        }
+        // \K can put the reported start after the end; the empty text then.
+        const PCRE2_SIZE start = ovector[0];
+        const PCRE2_SIZE end = ovector[1] > start ? ovector[1] : start;
+        Match m{subject.mid(qsizetype(start), qsizetype(end - start)), {}};
+        for (uint32_t g = 1; g < groups; ++g) {
+            if (ovector[2 * g] == PCRE2_UNSET)
+                m.groups.append(std::nullopt);
+            else
+                m.groups.append(subject.mid(qsizetype(ovector[2 * g]), qsizetype(ovector[2 * g + 1] - ovector[2 * g])));
+        }
+        found.append(std::move(m));
+        // After an empty match, look for a non-empty one at the same place first.
+        options = ovector[1] == ovector[0] ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;
+        from = std::max(ovector[1], start);
+    }
+    return found;
 }
 
 std::optional<QString> FindFirstMatch(const QString &pattern, const QString &subject)

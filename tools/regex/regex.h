@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -9,6 +10,14 @@ namespace benri {
 // A compiled regular expression (PCRE2, matching by character on Unicode
 // text, every other option at the engine's default). A pattern the engine
 // rejects raises ToolError with its message and offset.
+// One match: its whole text and its capture groups in order (nothing for
+// a group that took no part).
+struct Match
+{
+    QString text;
+    QList<std::optional<QString>> groups;
+};
+
 class Matcher
 {
 public:
@@ -22,6 +31,11 @@ public:
     // (match, depth or heap limit) raises ToolError rather than reporting
     // "no match".
     std::optional<QString> FirstMatch(const QString &subject) const;
+    // Up to `most` matches from the start of `subject` on, each searched
+    // from where the one before ended (after an empty match, a non-empty
+    // one at the same place, else the next character). Raises ToolError as
+    // FirstMatch does.
+    QList<Match> Matches(const QString &subject, qsizetype most) const;
 
 private:
     struct Private;

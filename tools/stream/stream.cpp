@@ -18,24 +18,28 @@ public:
     void Finish(QByteArray &) override {}
 };
 
-// An encoder that works on whole groups of `Group` bytes: a group cut by a
-// piece's edge waits for the rest, and the text is ended by a line feed.
-template <qsizetype Group>
+// An encoder that works on whole groups of bytes: a group cut by a piece's
+// edge waits for the rest, and the text is ended by a line feed.
 class GroupEncoder : public ByteStream
 {
 public:
+    explicit GroupEncoder(qsizetype group)
+        : m_group(group)
+    {
+    }
     void Feed(QByteArrayView in, QByteArray &out) override
     {
         if (!m_carry.isEmpty()) {
-            const qsizetype take = std::min(Group - m_carry.size(), in.size());
+            const qsizetype take = std::min(m_group - m_carry.size(), in.size());
             m_carry.append(in.first(take));
             in = in.sliced(take);
-            if (m_carry.size() < Group)
+            if (m_carry.size() < m_group)
                 return;
             encode(m_carry, out);
             m_carry.clear();
         }
-        const qsizetype whole = in.size() / Group * Group;
+        // Many groups at a time, as long as the piece allows.
+        const qsizetype whole = in.size() / m_group * m_group;
         if (whole > 0)
             encode(in.first(whole), out);
         m_carry = in.sliced(whole).toByteArray();
@@ -55,24 +59,42 @@ protected:
     bool m_written = false;
 
 private:
+    const qsizetype m_group;
     QByteArray m_carry;
 };
 
-// 57 bytes make one line of 76 characters.
-class Base64Encoder final : public GroupEncoder<57>
+// Three bytes a column make four lines whole (57 bytes one line of 76);
+// with no wrapping, three bytes make four characters.
+class Base64Encoder final : public GroupEncoder
 {
+public:
+    explicit Base64Encoder(int lineWrap)
+        : GroupEncoder(lineWrap > 0 ? 3 * qsizetype(lineWrap) : 3)
+        , m_wrap(std::max(0, lineWrap))
+    {
+    }
+
+private:
     void encode(QByteArrayView bytes, QByteArray &out) override
     {
-        if (m_written)
+        if (m_written && m_wrap > 0)
             out.append('\n');
-        out.append(EncodeBase64(QByteArray::fromRawData(bytes.data(), bytes.size()), 76).toLatin1());
+        out.append(EncodeBase64(QByteArray::fromRawData(bytes.data(), bytes.size()), m_wrap).toLatin1());
         m_written = true;
     }
+    int m_wrap;
 };
 
 // Five bytes make eight characters.
-class Base32Encoder final : public GroupEncoder<5>
+class Base32Encoder final : public GroupEncoder
 {
+public:
+    Base32Encoder()
+        : GroupEncoder(5)
+    {
+    }
+
+private:
     void encode(QByteArrayView bytes, QByteArray &out) override
     {
         out.append(EncodeBase32(QByteArray::fromRawData(bytes.data(), bytes.size())).toLatin1());
@@ -301,7 +323,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ByteStream> MakeBase64Encoder() { return std::make_unique<Base64Encoder>(); }
+std::unique_ptr<ByteStream> MakeBase64Encoder(int lineWrap) { return std::make_unique<Base64Encoder>(lineWrap); }
 std::unique_ptr<ByteStream> MakeBase64Decoder() { return std::make_unique<Base64Decoder>(); }
 std::unique_ptr<ByteStream> MakeUriEncoder() { return std::make_unique<UriEncoder>(); }
 std::unique_ptr<ByteStream> MakeUriDecoder() { return std::make_unique<UriDecoder>(); }

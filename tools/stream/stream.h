@@ -22,9 +22,9 @@ public:
     virtual void Finish(QByteArray &out) = 0;
 };
 
-// Base64 in lines of 76 characters, each ended by a line feed (as the
-// command-line base64 writes it): EncodeBase64's lines.
-std::unique_ptr<ByteStream> MakeBase64Encoder();
+// Base64 in lines of `lineWrap` characters (one line when 0), each ended by
+// a line feed as the command-line base64 writes them: EncodeBase64's lines.
+std::unique_ptr<ByteStream> MakeBase64Encoder(int lineWrap = 76);
 // DecodeBase64's lenient reading.
 std::unique_ptr<ByteStream> MakeBase64Decoder();
 // EncodeURLComponent's escapes, with a line feed at the end.
