@@ -24,6 +24,9 @@ check() { # what, command...
 
 stage=$work/stage
 check "install into a staging folder" cmake --install "$build" --prefix "$stage/usr"
+check "the installed benri-cli finds its tools" bash -c "echo -n abc | '$stage/usr/bin/benri-cli' base64 | grep -qx YWJj"
+check "benri-cli has a manual page" test -s "$stage/usr/share/man/man1/benri-cli.1"
+check "benri-cli has bash completion" bash -c "source /usr/share/bash-completion/bash_completion && source '$stage/usr/share/bash-completion/completions/benri-cli' && complete -p benri-cli"
 check "desktop entry is valid" desktop-file-validate "$stage/usr/share/applications/benri.desktop"
 check "AppStream metadata is valid" appstreamcli validate --no-net "$stage/usr/share/metainfo/org.example.benri.metainfo.xml"
 check "the entry names the window's class" grep -qx 'StartupWMClass=benri' "$stage/usr/share/applications/benri.desktop"
@@ -45,7 +48,7 @@ dpkg-deb -c "$deb" >"$work/files"
 for dep in libqt6widgets6 libqt6gui6 libqt6core6 libzint libpcre2-16-0 qt6-qpa-plugins fonts-noto-cjk; do
   check "Depends names $dep" grep -Eq "^ Depends:.*\\b$dep" "$work/info"
 done
-for file in ./usr/bin/benri ./usr/share/applications/benri.desktop ./usr/share/icons/hicolor/scalable/apps/benri.svg \
+for file in ./usr/bin/benri ./usr/bin/benri-cli ./usr/share/man/man1/benri-cli.1 ./usr/share/applications/benri.desktop ./usr/share/icons/hicolor/scalable/apps/benri.svg \
             ./usr/share/metainfo/org.example.benri.metainfo.xml; do
   check "package holds $file" grep -q " $file\$" "$work/files"
 done
@@ -55,6 +58,7 @@ grep -q '^Inst benri ' "$work/out" || { failed=$((failed + 1)); echo "FAIL: apt 
 dpkg-deb -x "$deb" "$work/root"
 "$work/root/usr/bin/benri" >"$work/benri.log" 2>&1 &
 pid=$!
+check "the unpacked benri-cli runs" bash -c "'$work/root/usr/bin/benri-cli' regex 'b+' <<< abbbc | grep -qx bbb"
 check "the unpacked binary shows its window" timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name 'もふりんの便利ツール'
 
 echo "package: $passed passed, $failed failed"

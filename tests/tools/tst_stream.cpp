@@ -59,6 +59,8 @@ private slots:
         for (const auto &[name, bytes] : {std::pair{"Japanese", japanese}, std::pair{"random bytes", random},
                                           std::pair{"empty", QByteArray()}, std::pair{"one line exactly", QByteArray(57, 'x')}}) {
             QTest::addRow("base64 %s", name) << "base64" << bytes << lines(EncodeBase64(bytes, 76));
+            QTest::addRow("base64 one line %s", name) << "base64-w0" << bytes << lines(EncodeBase64(bytes, 0));
+            QTest::addRow("base64 10 columns %s", name) << "base64-w10" << bytes << lines(EncodeBase64(bytes, 10));
             QTest::addRow("base32 %s", name) << "base32" << bytes << lines(EncodeBase32(bytes));
             QTest::addRow("uri %s", name) << "uri" << bytes << lines(EncodeURLComponent(bytes));
             const QByteArray base64 = EncodeBase64(bytes, 76).toLatin1();
@@ -83,7 +85,9 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, expected);
         const QHash<QString, Factory> makers = {
-            {"base64", MakeBase64Encoder},
+            {"base64", [] { return MakeBase64Encoder(); }},
+            {"base64-w0", [] { return MakeBase64Encoder(0); }},
+            {"base64-w10", [] { return MakeBase64Encoder(10); }},
             {"base64-d", MakeBase64Decoder},
             {"base32", MakeBase32Encoder},
             {"uri", MakeUriEncoder},
