@@ -45,5 +45,6 @@ void registerPresses();
 void registerKeystrokes();
 void registerStartup();
 void registerMemory();
+void registerCli();
 // The child process of the memory benchmark; its exit status.
 int runMemoryRoundTrip();

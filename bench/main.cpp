@@ -98,6 +98,7 @@ int main(int argc, char **argv)
     registerKeystrokes();
     registerStartup();
     registerMemory();
+    registerCli();
     benchmark::Initialize(&argc, argv);
     TargetReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);

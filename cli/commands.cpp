@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +28,7 @@ using namespace benri;
 namespace {
 
 constexpr int kFailed = 2;        // usage errors and every other fault
-constexpr qsizetype kReadSize = 64 * 1024;
+constexpr qsizetype kReadSize = 256 * 1024; // a read's most; memory stays a few times this
 constexpr int kDefaultPasswordLength = 63; // as the window's slider starts
 
 // The reader of our output went away (a pipe closed by `head`): stop quietly.
@@ -126,6 +127,8 @@ void pipeAll(Input &input, const std::vector<std::unique_ptr<ByteStream>> &stage
         QByteArray piece = input.read();
         const bool done = piece.isEmpty();
         for (const auto &stage : stages) {
+            if (!stage)
+                continue; // nothing to do in this direction
             QByteArray next;
             stage->Feed(piece, next);
             if (done)
@@ -146,6 +149,15 @@ CharsetChoice charsetOption(const QCommandLineParser &parser)
     if (name == QLatin1String("sjis") || name == QLatin1String("shift_jis") || name == QLatin1String("shiftjis"))
         return CharsetChoice::ShiftJIS;
     throw Failure{QStringLiteral("--charset: \"%1\" is not utf8 or sjis").arg(parser.value(QStringLiteral("charset")))};
+}
+
+// The step between the text's UTF-8 and the chosen character set; none for
+// UTF-8, whose bytes pass as they are.
+std::unique_ptr<ByteStream> charsetStage(CharsetChoice charset, bool encoding)
+{
+    if (charset == CharsetChoice::UTF8)
+        return nullptr;
+    return encoding ? MakeTextToCharset(charset) : MakeCharsetToText(charset);
 }
 
 const QCommandLineOption kCharset(QStringLiteral("charset"), QStringLiteral("Character set of the text: utf8 or sjis."),
@@ -218,9 +230,9 @@ int runBase64(const QCommandLineParser &p)
     std::vector<std::unique_ptr<ByteStream>> stages;
     if (p.isSet(kDecode)) {
         stages.push_back(MakeBase64Decoder());
-        stages.push_back(MakeCharsetToText(charset));
+        stages.push_back(charsetStage(charset, false));
     } else {
-        stages.push_back(MakeTextToCharset(charset));
+        stages.push_back(charsetStage(charset, true));
         stages.push_back(MakeBase64Encoder(columns));
     }
     pipeAll(input, stages);
@@ -234,9 +246,9 @@ int runUri(const QCommandLineParser &p)
     std::vector<std::unique_ptr<ByteStream>> stages;
     if (p.isSet(kDecode)) {
         stages.push_back(MakeUriDecoder());
-        stages.push_back(MakeCharsetToText(charset));
+        stages.push_back(charsetStage(charset, false));
     } else {
-        stages.push_back(MakeTextToCharset(charset));
+        stages.push_back(charsetStage(charset, true));
         stages.push_back(MakeUriEncoder());
     }
     pipeAll(input, stages);
@@ -248,7 +260,7 @@ int runBase32(const QCommandLineParser &p)
     const CharsetChoice charset = charsetOption(p);
     Input input(p.positionalArguments().value(0));
     std::vector<std::unique_ptr<ByteStream>> stages;
-    stages.push_back(MakeTextToCharset(charset));
+    stages.push_back(charsetStage(charset, true));
     stages.push_back(MakeBase32Encoder());
     pipeAll(input, stages);
     return 0;
@@ -499,6 +511,10 @@ extern "C" __attribute__((visibility("default"))) int benri_cli_main(int argc, c
 {
     // A closed pipe is an error from write(), not a signal that kills us.
     std::signal(SIGPIPE, SIG_IGN);
+    // The buffers of every piece come from the heap and go back to it,
+    // rather than being mapped and unmapped each time.
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("benri-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BENRI_VERSION));

@@ -13,22 +13,37 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 
 constexpr auto kPairs = MakePairTable<5>(kAlphabet);
 
+// The two ASCII characters of every 10-bit value.
+constexpr std::array<std::array<char, 2>, 1024> makeBytePairs()
+{
+    std::array<std::array<char, 2>, 1024> pairs{};
+    for (unsigned v = 0; v < pairs.size(); ++v)
+        pairs[v] = {kAlphabet[v >> 5], kAlphabet[v & 31]};
+    return pairs;
+}
+constexpr auto kBytePairs = makeBytePairs();
+
 } // namespace
 
-QString EncodeBase32(const QByteArray &data)
-{
-    const auto *in = reinterpret_cast<const unsigned char *>(data.constData());
-    const qsizetype n = data.size();
-    QString out((n * 8 + 4) / 5, Qt::Uninitialized);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+namespace {
 
+// Eight characters for every five bytes into `o`, and the rest of the bits;
+// returns the end.
+template <typename Char>
+Char *encode(const unsigned char *in, qsizetype n, Char *o)
+{
     // Five bytes make eight characters exactly.
     qsizetype i = 0;
     for (; i + 5 <= n; i += 5) {
         const quint64 v = quint64(in[i]) << 32 | quint64(in[i + 1]) << 24 | quint64(in[i + 2]) << 16
             | quint64(in[i + 3]) << 8 | in[i + 4];
-        for (int k = 0; k < 4; ++k)
-            memcpy(o + 2 * k, &kPairs[(v >> (30 - 10 * k)) & 0x3FF], 4);
+        if constexpr (sizeof(Char) == 1) {
+            for (int k = 0; k < 4; ++k)
+                memcpy(o + 2 * k, kBytePairs[(v >> (30 - 10 * k)) & 0x3FF].data(), 2);
+        } else {
+            for (int k = 0; k < 4; ++k)
+                memcpy(o + 2 * k, &kPairs[(v >> (30 - 10 * k)) & 0x3FF], 4);
+        }
         o += 8;
     }
     // The rest: walk the bit stream five bits at a time; b is how many bits
@@ -49,8 +64,24 @@ QString EncodeBase32(const QByteArray &data)
             b = next;
             ++i;
         }
-        *o++ = char16_t(kAlphabet[value]);
+        *o++ = Char(kAlphabet[value]);
     }
+    return o;
+}
+
+} // namespace
+
+QString EncodeBase32(const QByteArray &data)
+{
+    QString out((data.size() * 8 + 4) / 5, Qt::Uninitialized);
+    encode(reinterpret_cast<const unsigned char *>(data.constData()), data.size(), reinterpret_cast<char16_t *>(out.data()));
+    return out;
+}
+
+QByteArray EncodeBase32Ascii(QByteArrayView data)
+{
+    QByteArray out((data.size() * 8 + 4) / 5, Qt::Uninitialized);
+    encode(reinterpret_cast<const unsigned char *>(data.data()), data.size(), out.data());
     return out;
 }
 

@@ -55,7 +55,8 @@ inline unsigned char *putUtf8(const char16_t *p, qsizetype &i, qsizetype n, unsi
 // out the four 6-bit values, and one table lookup per class of value (A-Z,
 // a-z, 0-9, + and /) gives the offset to its character. Reads sixteen
 // bytes for every twelve it encodes, so the caller leaves four to spare.
-__attribute__((target("ssse3"))) char16_t *encodeSixteen(char16_t *o, const unsigned char *in, qsizetype steps)
+template <typename Char>
+__attribute__((target("ssse3"))) Char *encodeSixteen(Char *o, const unsigned char *in, qsizetype steps)
 {
     const __m128i gather = _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
     const __m128i offsets = _mm_setr_epi8(65, 71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, -19, -16, 0, 0);
@@ -69,8 +70,12 @@ __attribute__((target("ssse3"))) char16_t *encodeSixteen(char16_t *o, const unsi
         __m128i klass = _mm_subs_epu8(values, _mm_set1_epi8(51));
         klass = _mm_sub_epi8(klass, _mm_cmpgt_epi8(values, _mm_set1_epi8(25)));
         const __m128i chars = _mm_add_epi8(values, _mm_shuffle_epi8(offsets, klass));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(chars, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(chars, zero));
+        if constexpr (sizeof(Char) == 1) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), chars);
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_unpacklo_epi8(chars, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o + 8), _mm_unpackhi_epi8(chars, zero));
+        }
     }
     return o;
 }
@@ -84,10 +89,11 @@ bool haveSsse3()
 
 // Writes Base64 in lines of `lineWrap` characters (no break after the last
 // line) as bytes arrive, into a buffer the caller sized.
+template <typename Char>
 class Base64Writer
 {
 public:
-    Base64Writer(char16_t *out, int lineWrap)
+    Base64Writer(Char *out, int lineWrap)
         : m_o(out)
         , m_wrap(lineWrap)
     {
@@ -106,12 +112,12 @@ public:
             // Runs of whole groups up to the end of the line.
             while (n - i >= 3) {
                 if (m_column == m_wrap) {
-                    *m_o++ = u'\n';
+                    *m_o++ = Char('\n');
                     m_column = 0;
                 }
                 const qsizetype room = (m_wrap - m_column) / 4;
                 const qsizetype run = std::min(room, (n - i) / 3);
-                char16_t *o = m_o; // a local, so the stores need not reload it
+                Char *o = m_o; // a local, so the stores need not reload it
                 qsizetype g = 0;
 #ifdef BENRI_BASE64_SIMD
                 if (haveSsse3()) {
@@ -139,15 +145,15 @@ public:
     }
 
     // Writes the last one or two bytes, padded; returns the end of the text.
-    char16_t *finish()
+    Char *finish()
     {
         if (m_carried > 0) {
             const unsigned char last[3] = {m_carry[0], static_cast<unsigned char>(m_carried > 1 ? m_carry[1] : 0), 0};
-            char16_t chars[4];
+            Char chars[4];
             quad(chars, last);
-            chars[3] = u'=';
+            chars[3] = Char('=');
             if (m_carried == 1)
-                chars[2] = u'=';
+                chars[2] = Char('=');
             put(chars);
             m_carried = 0;
         }
@@ -162,25 +168,32 @@ public:
 
 private:
     // Four characters at o, no line handling; returns the place after them.
-    static char16_t *quad(char16_t *o, const unsigned char *b)
+    static Char *quad(Char *o, const unsigned char *b)
     {
         const unsigned v = unsigned(b[0]) << 16 | unsigned(b[1]) << 8 | b[2];
-        const quint32 halves[2] = {kPairs[v >> 12], kPairs[v & 0xFFF]};
-        memcpy(o, halves, sizeof halves);
+        if constexpr (sizeof(Char) == 1) {
+            o[0] = Char(kBase64Alphabet[v >> 18]);
+            o[1] = Char(kBase64Alphabet[(v >> 12) & 63]);
+            o[2] = Char(kBase64Alphabet[(v >> 6) & 63]);
+            o[3] = Char(kBase64Alphabet[v & 63]);
+        } else {
+            const quint32 halves[2] = {kPairs[v >> 12], kPairs[v & 0xFFF]};
+            memcpy(o, halves, sizeof halves);
+        }
         return o + 4;
     }
     // Four characters with line breaks where they fall.
     void group(const unsigned char *b)
     {
-        char16_t chars[4];
+        Char chars[4];
         quad(chars, b);
         put(chars);
     }
-    void put(const char16_t (&chars)[4])
+    void put(const Char (&chars)[4])
     {
-        for (const char16_t c : chars) {
+        for (const Char c : chars) {
             if (m_wrap > 0 && m_column == m_wrap) {
-                *m_o++ = u'\n';
+                *m_o++ = Char('\n');
                 m_column = 0;
             }
             *m_o++ = c;
@@ -188,7 +201,7 @@ private:
         }
     }
 
-    char16_t *m_o;
+    Char *m_o;
     int m_wrap;
     int m_column = 0;
     unsigned char m_carry[3] = {};
@@ -197,11 +210,21 @@ private:
 
 QString EncodeBase64(const QByteArray &data, int lineWrap)
 {
-    QString out(Base64Writer::length(data.size(), lineWrap), Qt::Uninitialized);
+    QString out(Base64Writer<char16_t>::length(data.size(), lineWrap), Qt::Uninitialized);
     Base64Writer writer(reinterpret_cast<char16_t *>(out.data()), lineWrap);
     writer.write(reinterpret_cast<const unsigned char *>(data.constData()), data.size());
     [[maybe_unused]] char16_t *end = writer.finish();
     Q_ASSERT(end == reinterpret_cast<char16_t *>(out.data()) + out.size());
+    return out;
+}
+
+QByteArray EncodeBase64Ascii(QByteArrayView data, int lineWrap)
+{
+    QByteArray out(Base64Writer<char>::length(data.size(), lineWrap), Qt::Uninitialized);
+    Base64Writer writer(out.data(), lineWrap);
+    writer.write(reinterpret_cast<const unsigned char *>(data.data()), data.size());
+    [[maybe_unused]] char *end = writer.finish();
+    Q_ASSERT(end == out.constData() + out.size());
     return out;
 }
 
@@ -300,7 +323,7 @@ QString Base64EncodeText(const QString &text, CharsetChoice choice)
     constexpr qsizetype kSlice = 16 * 1024;
     // Room for the most UTF-8 the text can make (3 bytes a unit); pages not
     // written are never touched.
-    QString out(Base64Writer::length(text.size() * 3, 76), Qt::Uninitialized);
+    QString out(Base64Writer<char16_t>::length(text.size() * 3, 76), Qt::Uninitialized);
     Base64Writer writer(reinterpret_cast<char16_t *>(out.data()), 76);
     unsigned char bytes[kSlice * 3 + 4];
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());

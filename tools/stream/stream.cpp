@@ -5,6 +5,7 @@
 #include "codec/codecparts.h"
 #include "toolerror.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace benri {
@@ -79,7 +80,7 @@ private:
     {
         if (m_written && m_wrap > 0)
             out.append('\n');
-        out.append(EncodeBase64(QByteArray::fromRawData(bytes.data(), bytes.size()), m_wrap).toLatin1());
+        out.append(EncodeBase64Ascii(bytes, m_wrap));
         m_written = true;
     }
     int m_wrap;
@@ -97,7 +98,7 @@ public:
 private:
     void encode(QByteArrayView bytes, QByteArray &out) override
     {
-        out.append(EncodeBase32(QByteArray::fromRawData(bytes.data(), bytes.size())).toLatin1());
+        out.append(EncodeBase32Ascii(bytes));
         m_written = true;
     }
 };
@@ -233,15 +234,24 @@ public:
             }
         }
         m_carry = in.sliced(keep).toByteArray();
-        encode(CharsetToText(in.first(keep).toByteArray(), CharsetChoice::UTF8), out);
+        encode(utf8Text(in.first(keep)), out);
     }
     void Finish(QByteArray &out) override
     {
         if (!m_carry.isEmpty())
-            encode(CharsetToText(std::exchange(m_carry, QByteArray()), CharsetChoice::UTF8), out);
+            encode(utf8Text(std::exchange(m_carry, QByteArray())), out);
     }
 
 private:
+    // Valid UTF-8 through the toolkit's quicker reader; anything else as
+    // the page reads it, each broken sequence one U+FFFD as in browsers.
+    static QString utf8Text(QByteArrayView bytes)
+    {
+        if (bytes.isValidUtf8())
+            return QString::fromUtf8(bytes);
+        return CharsetToText(bytes.toByteArray(), CharsetChoice::UTF8);
+    }
+
     void encode(const QString &text, QByteArray &out)
     {
         if (text.isEmpty())
@@ -268,14 +278,13 @@ private:
     }
     void advance(QStringView text)
     {
-        for (const QChar c : text) {
-            if (c == u'\n') {
-                ++m_line;
-                m_column = 0;
-            } else if (!c.isLowSurrogate()) {
-                ++m_column;
-            }
+        const qsizetype feeds = text.count(u'\n');
+        if (feeds > 0) {
+            m_line += feeds;
+            m_column = 0;
+            text = text.sliced(text.lastIndexOf(u'\n') + 1);
         }
+        m_column += text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
     }
 
     QByteArray m_carry;

@@ -1,0 +1,60 @@
+#include "stream/stream.h"
+#include "toolerror.h"
+
+#include <QByteArray>
+#include <QList>
+#include <cstdlib>
+#include <functional>
+
+using namespace benri;
+
+namespace {
+
+// The stream's output for the input cut into pieces of the given sizes (the
+// last piece takes the rest); a ToolError's message stands for the output.
+QByteArray run(const std::function<std::unique_ptr<ByteStream>()> &make, QByteArrayView in, const QList<qsizetype> &cuts)
+{
+    auto stream = make();
+    QByteArray out;
+    try {
+        qsizetype at = 0;
+        for (const qsizetype cut : cuts) {
+            const qsizetype take = std::min(cut, in.size() - at);
+            stream->Feed(in.sliced(at, take), out);
+            at += take;
+        }
+        stream->Feed(in.sliced(at), out);
+        stream->Finish(out);
+    } catch (const ToolError &error) {
+        return "error: " + error.message().toUtf8();
+    }
+    return out;
+}
+
+} // namespace
+
+// The streaming decoders and encoders, fed the input cut where the fuzzer
+// says (its first bytes give the piece sizes), give what they give for the
+// whole input in one piece.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    const QList<qsizetype> cuts = {qsizetype(data[0] % 17), qsizetype(data[1]), qsizetype(data[2] % 5)};
+    const QByteArrayView in(reinterpret_cast<const char *>(data) + 3, qsizetype(size - 3));
+    const std::function<std::unique_ptr<ByteStream>()> makers[] = {
+        [] { return MakeBase64Decoder(); },
+        [] { return MakeUriDecoder(); },
+        [] { return MakeCharsetToText(CharsetChoice::ShiftJIS); },
+        [] { return MakeTextToCharset(CharsetChoice::ShiftJIS); },
+        [] { return MakeBase64Encoder(); },
+        [data] { return MakeBase64Encoder(data[0] % 9); },
+        [] { return MakeBase32Encoder(); },
+        [] { return MakeUriEncoder(); },
+    };
+    for (const auto &make : makers) {
+        if (run(make, in, cuts) != run(make, in, {}))
+            abort();
+    }
+    return 0;
+}
