@@ -254,6 +254,40 @@ private slots:
         }
     }
 
+    // In a terminal the symbol is drawn with blocks, two rows of modules to
+    // a line; drawn back into a picture, a real reader decodes it.
+    void qrCodeInATerminal()
+    {
+        const QString text = QStringLiteral("端末のQRコード https://example.com/");
+        // script(1) gives the program a terminal for its output.
+        const Result r = runProgram(QStringLiteral("script"),
+                                    {QStringLiteral("-qec"),
+                                     QStringLiteral("'%1' qr '%2'").arg(QStringLiteral(BENRI_CLI), text),
+                                     QStringLiteral("/dev/null")});
+        QCOMPARE(r.status, 0);
+        const QStringList lines = QString::fromUtf8(r.out).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(lines.size() > 10);
+        constexpr int kPixels = 8;
+        QImage picture(int(lines.first().size()) * kPixels, int(lines.size()) * 2 * kPixels, QImage::Format_RGB32);
+        for (int row = 0; row < lines.size(); ++row) {
+            for (int column = 0; column < lines[row].size(); ++column) {
+                const QChar c = lines[row][column];
+                // Light modules are drawn, for a dark terminal: invert them
+                // into dark on white for the reader.
+                const bool upperLight = c == QChar(0x2588) || c == QChar(0x2580);
+                const bool lowerLight = c == QChar(0x2588) || c == QChar(0x2584);
+                for (int half = 0; half < 2; ++half) {
+                    const QRect cell(column * kPixels, (row * 2 + half) * kPixels, kPixels, kPixels);
+                    const bool light = half == 0 ? upperLight : lowerLight;
+                    for (int y = cell.top(); y <= cell.bottom(); ++y)
+                        for (int x = cell.left(); x <= cell.right(); ++x)
+                            picture.setPixel(x, y, light ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+                }
+            }
+        }
+        QCOMPARE(ReadQRCodes(picture), QStringList{text});
+    }
+
     void faultsAreNamed_data()
     {
         QTest::addColumn<QStringList>("arguments");
