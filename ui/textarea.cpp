@@ -371,16 +371,20 @@ qsizetype TextArea::topAfter(int rows) const
 
 qsizetype TextArea::lastTop() const
 {
+    return rowStart(topAbove(rowAt(m_text.size())));
+}
+
+TextArea::Row TextArea::topAbove(Row bottom) const
+{
     const qreal height = textRect().height();
-    Row row = rowAt(m_text.size());
-    qreal used = rowHeight(row);
-    for (Row above = row; previousRow(above);) {
+    qreal used = rowHeight(bottom);
+    for (Row above = bottom; previousRow(above);) {
         used += rowHeight(above);
         if (used > height)
             break;
-        row = above;
+        bottom = above;
     }
-    return rowStart(row);
+    return bottom;
 }
 
 // The position in the row nearest to `x`; never past a row that wraps
@@ -526,15 +530,7 @@ void TextArea::scrollToCursor()
         }
     }
     // Below the view: the cursor's row goes to the bottom.
-    Row top = cursor;
-    qreal used = rowHeight(cursor);
-    for (Row above = cursor; previousRow(above);) {
-        used += rowHeight(above);
-        if (used > height)
-            break;
-        top = above;
-    }
-    scrollTo(rowStart(top));
+    scrollTo(rowStart(topAbove(cursor)));
 }
 
 void TextArea::textReplaced(qsizetype position, qsizetype removed, qsizetype inserted)
@@ -610,13 +606,7 @@ qsizetype TextArea::wordForward(qsizetype from) const
     const qsizetype end = lineEnd(from);
     if (from >= end)
         return end < m_text.size() ? end + breakLength(end) : end;
-    for (qsizetype span = 256;; span *= 2) {
-        const qsizetype to = std::min(end, from + span);
-        const QTextLayout piece(m_text.mid(from, to - from));
-        const qsizetype moved = piece.nextCursorPosition(0, QTextLayout::SkipWords);
-        if (from + moved < to || to == end)
-            return from + moved;
-    }
+    return wordForwardWithin(from, end);
 }
 
 qsizetype TextArea::wordBackward(qsizetype from) const
@@ -625,13 +615,7 @@ qsizetype TextArea::wordBackward(qsizetype from) const
     const qsizetype start = lineStart(from);
     if (from <= start)
         return start > 0 ? lineEnd(start - 1) : 0;
-    for (qsizetype span = 256;; span *= 2) {
-        const qsizetype lo = std::max(start, from - span);
-        const QTextLayout piece(m_text.mid(lo, from - lo));
-        const qsizetype at = piece.previousCursorPosition(int(from - lo), QTextLayout::SkipWords);
-        if (at > 0 || lo == start)
-            return lo + at;
-    }
+    return wordBackwardWithin(from, start);
 }
 
 void TextArea::moveVertically(int rows, bool mark)
@@ -740,15 +724,7 @@ void TextArea::focusInEvent(QFocusEvent *event)
 void TextArea::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    QStyleOptionFrame panel;
-    panel.initFrom(this);
-    panel.rect = rect();
-    panel.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, this);
-    panel.midLineWidth = 0;
-    panel.state |= QStyle::State_Sunken;
-    if (m_readOnly)
-        panel.state |= QStyle::State_ReadOnly;
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    drawPanel(painter);
 
     const QRect r = textRect();
     const QRect clip = r.adjusted(-kMargin, -kMargin, kMargin, kMargin);

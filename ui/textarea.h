@@ -112,6 +112,8 @@ private:
     qsizetype topAfter(int rows) const;
     // The start of the top row that shows the last row at the bottom.
     qsizetype lastTop() const;
+    // The top row of a view whose last full row is `bottom`.
+    Row topAbove(Row bottom) const;
     int pageRows() const;
     qsizetype columnIn(const Row &row, qreal x) const;
 

@@ -410,23 +410,32 @@ qsizetype TextField::previousPosition(qsizetype from) const
 // move costs what it passes over, whatever the length of the text.
 qsizetype TextField::wordForward(qsizetype from) const
 {
-    const qsizetype n = m_text.size();
-    for (qsizetype span = 256;; span *= 2) {
-        const qsizetype to = std::min(n, from + span);
-        const QTextLayout piece(m_text.mid(from, to - from));
-        const qsizetype moved = piece.nextCursorPosition(0, QTextLayout::SkipWords);
-        if (from + moved < to || to == n)
-            return from + moved;
-    }
+    return wordForwardWithin(from, m_text.size());
 }
 
 qsizetype TextField::wordBackward(qsizetype from) const
 {
+    return wordBackwardWithin(from, 0);
+}
+
+qsizetype TextField::wordForwardWithin(qsizetype from, qsizetype end) const
+{
     for (qsizetype span = 256;; span *= 2) {
-        const qsizetype lo = std::max<qsizetype>(0, from - span);
+        const qsizetype to = std::min(end, from + span);
+        const QTextLayout piece(m_text.mid(from, to - from));
+        const qsizetype moved = piece.nextCursorPosition(0, QTextLayout::SkipWords);
+        if (from + moved < to || to == end)
+            return from + moved;
+    }
+}
+
+qsizetype TextField::wordBackwardWithin(qsizetype from, qsizetype start) const
+{
+    for (qsizetype span = 256;; span *= 2) {
+        const qsizetype lo = std::max(start, from - span);
         const QTextLayout piece(m_text.mid(lo, from - lo));
         const qsizetype at = piece.previousCursorPosition(int(from - lo), QTextLayout::SkipWords);
-        if (at > 0 || lo == 0)
+        if (at > 0 || lo == start)
             return lo + at;
     }
 }
@@ -984,9 +993,10 @@ void TextField::contextMenuEvent(QContextMenuEvent *event)
     menu.exec(event->globalPos());
 }
 
-void TextField::paintEvent(QPaintEvent *)
+// The sunken frame and background of an editable text, as the style draws
+// a line edit's.
+void TextField::drawPanel(QPainter &painter)
 {
-    QPainter painter(this);
     QStyleOptionFrame panel;
     panel.initFrom(this);
     panel.rect = rect();
@@ -996,6 +1006,12 @@ void TextField::paintEvent(QPaintEvent *)
     if (m_readOnly)
         panel.state |= QStyle::State_ReadOnly;
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+}
+
+void TextField::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    drawPanel(painter);
 
     const QRect r = textRect();
     painter.setClipRect(r);

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QString>
 #include <QTextLayout>
+#include <QPainter>
 #include <QWidget>
 #include <algorithm>
 #include <memory>
@@ -118,6 +119,7 @@ protected:
     // `position` were replaced by `inserted` ones.
     virtual void textReplaced(qsizetype position, qsizetype removed, qsizetype inserted);
     virtual QRect textRect() const;
+    void drawPanel(QPainter &painter);
     qsizetype visibleCapacity() const;
     std::unique_ptr<Visible> layoutFrom(qsizetype start) const;
     qsizetype nextPosition(qsizetype from) const;
@@ -125,6 +127,9 @@ protected:
     // Where Ctrl+Right and Ctrl+Left go from `from`.
     virtual qsizetype wordForward(qsizetype from) const;
     virtual qsizetype wordBackward(qsizetype from) const;
+    // The same, never past `end` or before `start`.
+    qsizetype wordForwardWithin(qsizetype from, qsizetype end) const;
+    qsizetype wordBackwardWithin(qsizetype from, qsizetype start) const;
     void selectWordAt(qsizetype position);
     // The stretch of text an input method is shown around the cursor.
     qsizetype surroundingStart() const;

@@ -11,6 +11,16 @@
 namespace benri {
 namespace {
 
+// `in` after what `carry` kept from the piece before (which it gives up),
+// joined in `storage` when there is such a thing.
+QByteArrayView afterCarry(QByteArray &carry, QByteArrayView in, QByteArray &storage)
+{
+    if (carry.isEmpty())
+        return in;
+    storage = std::exchange(carry, QByteArray()) + in.toByteArray();
+    return storage;
+}
+
 // Passes bytes as they come.
 class Unchanged final : public ByteStream
 {
@@ -216,10 +226,7 @@ public:
     void Feed(QByteArrayView in, QByteArray &out) override
     {
         QByteArray data;
-        if (!m_carry.isEmpty()) {
-            data = std::exchange(m_carry, QByteArray()) + in.toByteArray();
-            in = data;
-        }
+        in = afterCarry(m_carry, in, data);
         // The last lead byte, if its sequence is not complete.
         qsizetype keep = in.size();
         for (qsizetype j = in.size() - 1; j >= 0 && j >= in.size() - 3; --j) {
@@ -300,10 +307,7 @@ public:
     void Feed(QByteArrayView in, QByteArray &out) override
     {
         QByteArray data;
-        if (!m_carry.isEmpty()) {
-            data = std::exchange(m_carry, QByteArray()) + in.toByteArray();
-            in = data;
-        }
+        in = afterCarry(m_carry, in, data);
         qsizetype i = 0;
         const qsizetype n = in.size();
         while (i < n) {
