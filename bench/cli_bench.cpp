@@ -49,11 +49,16 @@ qint64 peakWhileStreaming(const QString &source, const QStringList &command)
     QStringList quoted;
     for (const QString &word : command)
         quoted << QLatin1Char('\'') + word + QLatin1Char('\'');
-    const QString line = QStringLiteral("%1 | /usr/bin/time -f %M -o '%2' %3 >/dev/null")
+    const QString line = QStringLiteral("%1 | /usr/bin/time -v -o '%2' %3 >/dev/null")
                              .arg(source, report.fileName(), quoted.join(QLatin1Char(' ')));
     if (QProcess::execute(QStringLiteral("bash"), {QStringLiteral("-c"), line}) != 0)
         return -1;
-    return QFile(report.fileName()).open(QIODevice::ReadOnly) ? report.readAll().trimmed().toLongLong() : -1;
+    for (const QByteArray &entry : report.readAll().split('\n')) {
+        const QByteArray field = entry.trimmed();
+        if (field.startsWith("Maximum resident set size (kbytes):"))
+            return field.mid(field.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return -1;
 }
 
 } // namespace
