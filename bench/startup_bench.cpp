@@ -15,31 +15,82 @@
 #include <QTabWidget>
 #include <QThread>
 #include <cstdio>
+#include <poll.h>
+#include <xcb/xcb.h>
 
 Window1 &benchWindow();
 
 namespace {
 
-// Whether the process has put up a visible window with that title.
-bool windowVisible(qint64 pid, const QString &title)
+// Watches the X server for top-level windows being mapped, so that the time
+// a process takes to put its window up is read when it happens.
+class MapWatch
 {
-    QProcess p;
-    // --all: the window must match the process and the title, not either.
-    p.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
-                                        QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
-                                        title});
-    p.waitForFinished();
-    return !p.readAllStandardOutput().trimmed().isEmpty();
-}
+public:
+    MapWatch()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        const char name[] = "_NET_WM_PID";
+        xcb_intern_atom_reply_t *atom =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, sizeof name - 1, name), nullptr);
+        if (atom) {
+            m_pidAtom = atom->atom;
+            free(atom);
+        }
+        xcb_flush(m_connection);
+    }
+    ~MapWatch() { xcb_disconnect(m_connection); }
+    bool usable() const { return m_pidAtom != XCB_NONE; }
 
-void startup(benchmark::State &state, const QString &program, const QString &title)
+    // Whether a window of the process was mapped before the deadline.
+    bool waitForWindowOf(qint64 pid, const QElapsedTimer &timer, qint64 deadlineMs)
+    {
+        while (timer.elapsed() < deadlineMs) {
+            while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+                const bool mapped = (event->response_type & ~0x80) == XCB_MAP_NOTIFY;
+                const xcb_window_t window = mapped ? reinterpret_cast<xcb_map_notify_event_t *>(event)->window : 0;
+                free(event);
+                if (mapped && pidOf(window) == pid)
+                    return true;
+            }
+            pollfd fd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+            ::poll(&fd, 1, 5);
+        }
+        return false;
+    }
+
+private:
+    qint64 pidOf(xcb_window_t window)
+    {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, m_pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        qint64 pid = -1;
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            pid = *static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        free(reply);
+        return pid;
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = XCB_NONE;
+    xcb_atom_t m_pidAtom = XCB_NONE;
+};
+
+void startup(benchmark::State &state, const QString &program)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        state.SkipWithError("needs an X display and xdotool (run scripts/bench.sh)");
+    MapWatch watch;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !watch.usable()) {
+        state.SkipWithError("needs an X display (run scripts/bench.sh)");
         return;
     }
     constexpr qint64 kDeadlineMs = 20000;
     qint64 rss = 0;
+    benchmark::IterationCount runs = 0;
     for (auto _ : state) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -48,9 +99,7 @@ void startup(benchmark::State &state, const QString &program, const QString &tit
         QElapsedTimer timer;
         timer.start();
         p.start(program, {});
-        bool shown = false;
-        while (!(shown = windowVisible(p.processId(), title)) && timer.elapsed() < kDeadlineMs)
-            QThread::msleep(10);
+        const bool shown = watch.waitForWindowOf(p.processId(), timer, kDeadlineMs);
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         if (!shown) {
             p.kill();
@@ -58,8 +107,10 @@ void startup(benchmark::State &state, const QString &program, const QString &tit
             state.SkipWithError("no window within the deadline");
             return;
         }
-        QThread::msleep(1000); // idle
-        rss = residentKiB(p.processId());
+        if (++runs == state.max_iterations) { // the last run idles, then is weighed
+            QThread::msleep(1000); // idle
+            rss = residentKiB(p.processId());
+        }
         p.kill();
         p.waitForFinished();
     }
@@ -81,11 +132,11 @@ void waitIdle(int ms)
 void registerStartup()
 {
     benchmark::RegisterBenchmark("Startup/benri", [](benchmark::State &s) {
-        startup(s, QStringLiteral(BENRI_EXECUTABLE), QStringLiteral("もふりんの便利ツール"));
-    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+        startup(s, QStringLiteral(BENRI_EXECUTABLE));
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
     benchmark::RegisterBenchmark("Startup/minimal", [](benchmark::State &s) {
-        startup(s, QStringLiteral(BENRI_MINIMAL_WINDOW), QStringLiteral("minimal window"));
-    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+        startup(s, QStringLiteral(BENRI_MINIMAL_WINDOW));
+    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
     targets().push_back({QStringLiteral("Startup"), QStringLiteral("Startup/benri"), QStringLiteral("Startup/minimal"),
                          1.3, {}});
     targets().push_back({QStringLiteral("idle memory above the minimal window (MiB)"), QStringLiteral("Startup/benri"),
