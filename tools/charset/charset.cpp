@@ -153,22 +153,22 @@ QByteArray toShiftJis(const QString &text)
     return buffer;
 }
 
-QString fromShiftJis(const QByteArray &bytes)
+// Reads Shift_JIS as browsers do, giving each character to `put`.
+template <typename Put>
+void readShiftJis(QByteArrayView bytes, Put put)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
     const Tables *t = nullptr;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *end = p + bytes.size();
     while (p < end) {
         const unsigned b = *p++;
         if (b <= 0x80) {
-            *o++ = char16_t(b);
+            put(char16_t(b));
         } else if (b >= 0xA1 && b <= 0xDF) {
-            *o++ = char16_t(0xFF61 + b - 0xA1);
+            put(char16_t(0xFF61 + b - 0xA1));
         } else if (isLead(b)) {
             if (p == end) {
-                *o++ = kReplacement;
+                put(kReplacement);
                 break;
             }
             const unsigned trail = *p;
@@ -184,19 +184,47 @@ QString fromShiftJis(const QByteArray &bytes)
                 }
             }
             if (c != 0) {
-                *o++ = c;
+                put(c);
                 ++p;
             } else {
-                *o++ = kReplacement;
+                put(kReplacement);
                 // An ASCII byte after a bad lead byte is read again on its own.
                 if (trail >= 0x80)
                     ++p;
             }
         } else {
-            *o++ = kReplacement; // 0xA0, 0xFD-0xFF
+            put(kReplacement); // 0xA0, 0xFD-0xFF
         }
     }
+}
+
+QString fromShiftJis(const QByteArray &bytes)
+{
+    QString out(bytes.size(), Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    readShiftJis(bytes, [&o](char16_t c) { *o++ = c; });
     out.truncate(o - reinterpret_cast<char16_t *>(out.data()));
+    return out;
+}
+
+// Every character Shift_JIS holds is in the BMP: one to three bytes of UTF-8.
+QByteArray shiftJisToUtf8(QByteArrayView bytes)
+{
+    QByteArray out(bytes.size() * 3, Qt::Uninitialized);
+    char *o = out.data();
+    readShiftJis(bytes, [&o](char16_t c) {
+        if (c < 0x80) {
+            *o++ = char(c);
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        }
+    });
+    out.truncate(o - out.constData());
     return out;
 }
 
@@ -293,6 +321,13 @@ QByteArray TextToCharset(const QString &text, CharsetChoice choice)
     if (choice == CharsetChoice::ShiftJIS)
         return toShiftJis(text);
     return text.toUtf8();
+}
+
+QByteArray CharsetToUtf8(QByteArrayView bytes, CharsetChoice choice)
+{
+    if (choice == CharsetChoice::ShiftJIS)
+        return shiftJisToUtf8(bytes);
+    return CharsetToText(bytes.toByteArray(), choice).toUtf8();
 }
 
 QString CharsetToText(const QByteArray &bytes, CharsetChoice choice)

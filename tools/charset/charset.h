@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace benri {
@@ -16,5 +17,7 @@ QByteArray TextToCharset(const QString &text, CharsetChoice choice);
 // The bytes read in the chosen set. Invalid or unmapped sequences become
 // U+FFFD, exactly as a browser's TextDecoder reads them.
 QString CharsetToText(const QByteArray &bytes, CharsetChoice choice);
+// The same text, as UTF-8.
+QByteArray CharsetToUtf8(QByteArrayView bytes, CharsetChoice choice);
 
 } // namespace benri

@@ -322,12 +322,12 @@ public:
             }
         }
         m_carry = in.sliced(i).toByteArray();
-        out.append(CharsetToText(in.first(i).toByteArray(), CharsetChoice::ShiftJIS).toUtf8());
+        out.append(CharsetToUtf8(in.first(i), CharsetChoice::ShiftJIS));
     }
     void Finish(QByteArray &out) override
     {
         if (!m_carry.isEmpty())
-            out.append(CharsetToText(std::exchange(m_carry, QByteArray()), CharsetChoice::ShiftJIS).toUtf8());
+            out.append(CharsetToUtf8(std::exchange(m_carry, QByteArray()), CharsetChoice::ShiftJIS));
     }
 
 private:
