@@ -308,8 +308,12 @@ public:
     {
         QByteArray data;
         in = afterCarry(m_carry, in, data);
-        qsizetype i = 0;
+        // A byte under 0x40 is a character of its own and never a second
+        // byte: pairs are looked for only after the last such byte.
         const qsizetype n = in.size();
+        qsizetype i = n;
+        while (i > 0 && static_cast<unsigned char>(in[i - 1]) >= 0x40)
+            --i;
         while (i < n) {
             const auto b = static_cast<unsigned char>(in[i]);
             const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
