@@ -108,6 +108,40 @@ const Tables &tables()
     return t;
 }
 
+// Writes the Shift_JIS of one character at `o`; raises ToolError naming a
+// character Shift_JIS cannot hold.
+inline void putShiftJis(char32_t c, char *&o, const Tables *&t)
+{
+    if (c <= 0x80) {
+        *o++ = char(c);
+        return;
+    }
+    if (c == 0xA5) {
+        *o++ = '\x5C';
+        return;
+    }
+    if (c == 0x203E) {
+        *o++ = '\x7E';
+        return;
+    }
+    if (c >= 0xFF61 && c <= 0xFF9F) {
+        *o++ = char(c - 0xFF61 + 0xA1);
+        return;
+    }
+    if (c < 0x10000 && !QChar::isSurrogate(c)) {
+        if (!t)
+            t = &tables();
+        if (const quint16 code = t->encode[c]) {
+            *o++ = char(code >> 8);
+            *o++ = char(code & 0xFF);
+            return;
+        }
+    }
+    const QString shown = QChar::isSurrogate(c) ? QString() : QString::fromUcs4(&c, 1);
+    const QString codePoint = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+    throw ToolError(QStringLiteral("Shift_JIS で表せない文字があります: 「%1」(%2)").arg(shown, codePoint));
+}
+
 QByteArray toShiftJis(const QString &text)
 {
     QByteArray buffer(text.size() * 2, Qt::Uninitialized);
@@ -119,35 +153,38 @@ QByteArray toShiftJis(const QString &text)
         char32_t c = *p++;
         if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p))
             c = QChar::surrogateToUcs4(char16_t(c), *p++);
-        if (c <= 0x80) {
-            *o++ = char(c);
+        putShiftJis(c, o, t);
+    }
+    buffer.truncate(o - buffer.constData());
+    return buffer;
+}
+
+// Well-formed UTF-8 straight to Shift_JIS; a character takes no more bytes
+// in Shift_JIS than in UTF-8.
+QByteArray validUtf8ToShiftJis(QByteArrayView bytes)
+{
+    QByteArray buffer(bytes.size(), Qt::Uninitialized);
+    char *o = buffer.data();
+    const Tables *t = nullptr;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        const unsigned b = *p++;
+        char32_t c;
+        if (b < 0x80) {
+            *o++ = char(b);
             continue;
+        } else if (b < 0xE0) {
+            c = (b & 0x1F) << 6 | (p[0] & 0x3F);
+            p += 1;
+        } else if (b < 0xF0) {
+            c = (b & 0x0F) << 12 | (p[0] & 0x3F) << 6 | (p[1] & 0x3F);
+            p += 2;
+        } else {
+            c = (b & 0x07) << 18 | (p[0] & 0x3F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            p += 3;
         }
-        if (c == 0xA5) {
-            *o++ = '\x5C';
-            continue;
-        }
-        if (c == 0x203E) {
-            *o++ = '\x7E';
-            continue;
-        }
-        if (c >= 0xFF61 && c <= 0xFF9F) {
-            *o++ = char(c - 0xFF61 + 0xA1);
-            continue;
-        }
-        if (c < 0x10000 && !QChar::isSurrogate(c)) {
-            if (!t)
-                t = &tables();
-            if (const quint16 code = t->encode[c]) {
-                *o++ = char(code >> 8);
-                *o++ = char(code & 0xFF);
-                continue;
-            }
-        }
-        const QString shown = QChar::isSurrogate(c) ? QString() : QString::fromUcs4(&c, 1);
-        const QString codePoint = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
-        throw ToolError(QStringLiteral("Shift_JIS で表せない文字があります: 「%1」(%2)")
-                            .arg(shown, codePoint));
+        putShiftJis(c, o, t);
     }
     buffer.truncate(o - buffer.constData());
     return buffer;
@@ -321,6 +358,15 @@ QByteArray TextToCharset(const QString &text, CharsetChoice choice)
     if (choice == CharsetChoice::ShiftJIS)
         return toShiftJis(text);
     return text.toUtf8();
+}
+
+QByteArray Utf8ToCharset(QByteArrayView utf8, CharsetChoice choice)
+{
+    if (choice != CharsetChoice::ShiftJIS)
+        return TextToCharset(fromUtf8(utf8.toByteArray()), choice);
+    if (utf8.isValidUtf8())
+        return validUtf8ToShiftJis(utf8);
+    return toShiftJis(fromUtf8(utf8.toByteArray()));
 }
 
 QByteArray CharsetToUtf8(QByteArrayView bytes, CharsetChoice choice)

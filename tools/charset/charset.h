@@ -13,6 +13,8 @@ enum class CharsetChoice { UTF8 = 0, ShiftJIS = 1 };
 // Shift_JIS is the web's Shift_JIS (code page 932 with the NEC and IBM
 // extensions). A character Shift_JIS cannot hold raises ToolError naming it.
 QByteArray TextToCharset(const QString &text, CharsetChoice choice);
+// The same bytes for text given as UTF-8 (read as CharsetToText reads it).
+QByteArray Utf8ToCharset(QByteArrayView utf8, CharsetChoice choice);
 
 // The bytes read in the chosen set. Invalid or unmapped sequences become
 // U+FFFD, exactly as a browser's TextDecoder reads them.

@@ -241,57 +241,56 @@ public:
             }
         }
         m_carry = in.sliced(keep).toByteArray();
-        encode(utf8Text(in.first(keep)), out);
+        encode(in.first(keep), out);
     }
     void Finish(QByteArray &out) override
     {
         if (!m_carry.isEmpty())
-            encode(utf8Text(std::exchange(m_carry, QByteArray())), out);
+            encode(std::exchange(m_carry, QByteArray()), out);
     }
 
 private:
-    // Valid UTF-8 through the toolkit's quicker reader; anything else as
-    // the page reads it, each broken sequence one U+FFFD as in browsers.
-    static QString utf8Text(QByteArrayView bytes)
+    void encode(QByteArrayView utf8, QByteArray &out)
     {
-        if (bytes.isValidUtf8())
-            return QString::fromUtf8(bytes);
-        return CharsetToText(bytes.toByteArray(), CharsetChoice::UTF8);
-    }
-
-    void encode(const QString &text, QByteArray &out)
-    {
-        if (text.isEmpty())
+        if (utf8.isEmpty())
             return;
         try {
-            out.append(TextToCharset(text, CharsetChoice::ShiftJIS));
+            out.append(Utf8ToCharset(utf8, CharsetChoice::ShiftJIS));
         } catch (const ToolError &error) {
-            // Find the character, counting the lines and characters before it.
-            for (qsizetype i = 0; i < text.size();) {
-                const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-                const QString one = text.mid(i, pair ? 2 : 1);
-                try {
-                    TextToCharset(one, CharsetChoice::ShiftJIS);
-                } catch (const ToolError &) {
-                    throw ToolError(
-                        QStringLiteral("%1行目 %2文字目: %3").arg(m_line).arg(m_column + 1).arg(error.message()));
-                }
-                advance(one);
-                i += one.size();
-            }
-            throw;
+            locate(CharsetToText(utf8.toByteArray(), CharsetChoice::UTF8), error);
         }
-        advance(text);
-    }
-    void advance(QStringView text)
-    {
-        const qsizetype feeds = text.count(u'\n');
+        // What went before was well-formed UTF-8 (else it would have raised
+        // an error): a character is a byte that does not continue another.
+        const qsizetype feeds = utf8.count('\n');
         if (feeds > 0) {
             m_line += feeds;
             m_column = 0;
-            text = text.sliced(text.lastIndexOf(u'\n') + 1);
+            utf8 = utf8.sliced(utf8.lastIndexOf('\n') + 1);
         }
-        m_column += text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+        m_column += std::count_if(utf8.begin(), utf8.end(), [](char b) { return (b & 0xC0) != 0x80; });
+    }
+
+    // Raises the error again, saying on which line and at which character
+    // of `text` (this piece) the character stands.
+    [[noreturn]] void locate(const QString &text, const ToolError &error)
+    {
+        for (qsizetype i = 0; i < text.size();) {
+            const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+            const QString one = text.mid(i, pair ? 2 : 1);
+            try {
+                TextToCharset(one, CharsetChoice::ShiftJIS);
+            } catch (const ToolError &) {
+                throw ToolError(QStringLiteral("%1行目 %2文字目: %3").arg(m_line).arg(m_column + 1).arg(error.message()));
+            }
+            if (one == QLatin1String("\n")) {
+                ++m_line;
+                m_column = 0;
+            } else {
+                ++m_column;
+            }
+            i += one.size();
+        }
+        throw error;
     }
 
     QByteArray m_carry;
