@@ -333,14 +333,34 @@ QString Base64EncodeText(const QString &text, CharsetChoice choice)
         unsigned char *o = bytes;
         qsizetype i = at;
         while (i < sliceEnd) {
-            // Runs of ASCII four units at a time, the rest one by one.
-            if (sliceEnd - i >= 4 && (p[i] | p[i + 1] | p[i + 2] | p[i + 3]) < 0x80) {
-                o[0] = static_cast<unsigned char>(p[i]);
-                o[1] = static_cast<unsigned char>(p[i + 1]);
-                o[2] = static_cast<unsigned char>(p[i + 2]);
-                o[3] = static_cast<unsigned char>(p[i + 3]);
-                o += 4;
-                i += 4;
+            char16_t c = p[i];
+            if (c < 0x80) {
+#ifdef BENRI_BASE64_SIMD
+                // A run of ASCII, eight units at a time while it lasts.
+                while (sliceEnd - i >= 8) {
+                    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(short(0xFF80))),
+                                                          _mm_setzero_si128()))
+                        != 0xFFFF)
+                        break;
+                    _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_packus_epi16(units, units));
+                    o += 8;
+                    i += 8;
+                }
+#endif
+                while (i < sliceEnd && p[i] < 0x80)
+                    *o++ = static_cast<unsigned char>(p[i++]);
+                continue;
+            }
+            if (c >= 0x800 && !QChar::isSurrogate(c)) {
+                // A run of three-byte characters: kana, kanji, full-width forms.
+                do {
+                    o[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+                    o[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+                    o[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                    o += 3;
+                    ++i;
+                } while (i < sliceEnd && (c = p[i]) >= 0x800 && !QChar::isSurrogate(c));
                 continue;
             }
             o = putUtf8(p, i, n, o); // may take a pair's low half past sliceEnd
