@@ -219,51 +219,41 @@ int runPassword(const QCommandLineParser &p)
     return 0;
 }
 
-int runBase64(const QCommandLineParser &p)
+// A codec over FILE or standard input: the text's character set is made
+// before encoding, and read after decoding.
+int runCodec(const QCommandLineParser &p, std::unique_ptr<ByteStream> codec, bool decoding)
 {
     const CharsetChoice charset = charsetOption(p);
+    Input input(p.positionalArguments().value(0));
+    std::vector<std::unique_ptr<ByteStream>> stages;
+    if (decoding) {
+        stages.push_back(std::move(codec));
+        stages.push_back(charsetStage(charset, false));
+    } else {
+        stages.push_back(charsetStage(charset, true));
+        stages.push_back(std::move(codec));
+    }
+    pipeAll(input, stages);
+    return 0;
+}
+
+int runBase64(const QCommandLineParser &p)
+{
     bool ok = true;
     const int columns = p.isSet(QStringLiteral("wrap")) ? p.value(QStringLiteral("wrap")).toInt(&ok) : 76;
     if (!ok || columns < 0)
         throw Failure{QStringLiteral("--wrap: give a number of columns, 0 for one line")};
-    Input input(p.positionalArguments().value(0));
-    std::vector<std::unique_ptr<ByteStream>> stages;
-    if (p.isSet(kDecode)) {
-        stages.push_back(MakeBase64Decoder());
-        stages.push_back(charsetStage(charset, false));
-    } else {
-        stages.push_back(charsetStage(charset, true));
-        stages.push_back(MakeBase64Encoder(columns));
-    }
-    pipeAll(input, stages);
-    return 0;
+    return runCodec(p, p.isSet(kDecode) ? MakeBase64Decoder() : MakeBase64Encoder(columns), p.isSet(kDecode));
 }
 
 int runUri(const QCommandLineParser &p)
 {
-    const CharsetChoice charset = charsetOption(p);
-    Input input(p.positionalArguments().value(0));
-    std::vector<std::unique_ptr<ByteStream>> stages;
-    if (p.isSet(kDecode)) {
-        stages.push_back(MakeUriDecoder());
-        stages.push_back(charsetStage(charset, false));
-    } else {
-        stages.push_back(charsetStage(charset, true));
-        stages.push_back(MakeUriEncoder());
-    }
-    pipeAll(input, stages);
-    return 0;
+    return runCodec(p, p.isSet(kDecode) ? MakeUriDecoder() : MakeUriEncoder(), p.isSet(kDecode));
 }
 
 int runBase32(const QCommandLineParser &p)
 {
-    const CharsetChoice charset = charsetOption(p);
-    Input input(p.positionalArguments().value(0));
-    std::vector<std::unique_ptr<ByteStream>> stages;
-    stages.push_back(charsetStage(charset, true));
-    stages.push_back(MakeBase32Encoder());
-    pipeAll(input, stages);
-    return 0;
+    return runCodec(p, MakeBase32Encoder(), false);
 }
 
 int runRegex(const QCommandLineParser &p)

@@ -228,17 +228,7 @@ const QTextLayout &TextArea::layoutOf(const Piece &piece) const
     const int preedit = preeditOffset(piece);
     if (preedit >= 0) {
         shown.insert(preedit, m_preedit);
-        if (m_preeditFormats.isEmpty()) {
-            QTextLayout::FormatRange underline;
-            underline.start = preedit;
-            underline.length = int(m_preedit.size());
-            underline.format.setFontUnderline(true);
-            formats.append(underline);
-        }
-        for (QTextLayout::FormatRange clause : m_preeditFormats) {
-            clause.start += preedit;
-            formats.append(clause);
-        }
+        formats = preeditFormatsAt(preedit);
     }
     slot = std::make_unique<QTextLayout>(shown, font());
     slot->setCacheEnabled(true);

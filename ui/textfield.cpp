@@ -272,6 +272,25 @@ qsizetype TextField::alignedStart(qsizetype position) const
     return position;
 }
 
+// The input method's own look for each clause of what is being composed,
+// placed at `at`; underlined whole when it gives none.
+QList<QTextLayout::FormatRange> TextField::preeditFormatsAt(int at) const
+{
+    QList<QTextLayout::FormatRange> formats;
+    if (m_preeditFormats.isEmpty()) {
+        QTextLayout::FormatRange underline;
+        underline.start = at;
+        underline.length = int(m_preedit.size());
+        underline.format.setFontUnderline(true);
+        formats.append(underline);
+    }
+    for (QTextLayout::FormatRange clause : m_preeditFormats) {
+        clause.start += at;
+        formats.append(clause);
+    }
+    return formats;
+}
+
 std::unique_ptr<TextField::Visible> TextField::layoutFrom(qsizetype start) const
 {
     auto v = std::make_unique<Visible>();
@@ -284,19 +303,7 @@ std::unique_ptr<TextField::Visible> TextField::layoutFrom(qsizetype start) const
     if (!m_preedit.isEmpty() && m_cursor >= start && m_cursor <= start + count) {
         const int at = int(m_cursor - start);
         display.insert(at, m_preedit);
-        // The input method's own look for each clause; underlined whole
-        // when it gives none.
-        if (m_preeditFormats.isEmpty()) {
-            QTextLayout::FormatRange underline;
-            underline.start = at;
-            underline.length = int(m_preedit.size());
-            underline.format.setFontUnderline(true);
-            formats.append(underline);
-        }
-        for (QTextLayout::FormatRange clause : m_preeditFormats) {
-            clause.start += at;
-            formats.append(clause);
-        }
+        formats = preeditFormatsAt(at);
     }
     v->layout.setText(display);
     v->layout.setFont(font());

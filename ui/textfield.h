@@ -122,6 +122,7 @@ protected:
     void drawPanel(QPainter &painter);
     qsizetype visibleCapacity() const;
     std::unique_ptr<Visible> layoutFrom(qsizetype start) const;
+    QList<QTextLayout::FormatRange> preeditFormatsAt(int at) const;
     qsizetype nextPosition(qsizetype from) const;
     qsizetype previousPosition(qsizetype from) const;
     // Where Ctrl+Right and Ctrl+Left go from `from`.
