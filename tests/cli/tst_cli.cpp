@@ -1,6 +1,7 @@
 // benri-cli run as a program, through files and through pipes, beside the
 // outside tools and the recorded references.
 #include "charset/charset.h"
+#include "fixtures.h"
 #include "qrreader.h"
 
 #include <QFile>
@@ -36,29 +37,6 @@ Result runProgram(const QString &program, const QStringList &arguments, const QB
 Result cli(const QStringList &arguments, const QByteArray &input = {})
 {
     return runProgram(QStringLiteral(BENRI_CLI), arguments, input);
-}
-
-// Random byte strings and what outside encoders made of them (Base64 in
-// lines of 76 by the command-line base64, percent-encoding by Python).
-struct Reference
-{
-    QByteArray bytes;
-    QByteArray percent;
-};
-
-QList<Reference> references()
-{
-    QFile file(QStringLiteral(BENRI_FIXTURES "/codec-reference.txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(file.fileName()));
-    QList<Reference> rows;
-    while (!file.atEnd()) {
-        const QList<QByteArray> f = file.readLine().trimmed().split(' ');
-        if (f.size() < 3)
-            continue;
-        rows.append({QByteArray::fromHex(f[0] == "-" ? QByteArray() : f[0]), f[2] == "-" ? QByteArray() : f[2]});
-    }
-    return rows;
 }
 
 QByteArray withNewline(const QByteArray &text)
@@ -98,9 +76,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("percent");
-        const QList<Reference> rows = references();
+        const QList<CodecReference> rows = CodecReferences();
         for (qsizetype i = 0; i < rows.size(); ++i)
-            QTest::addRow("%lld: %lld bytes", qlonglong(i), qlonglong(rows[i].bytes.size())) << rows[i].bytes << rows[i].percent;
+            QTest::addRow("%lld: %lld bytes", qlonglong(i), qlonglong(rows[i].data.size())) << rows[i].data << rows[i].percent.toLatin1();
     }
 
     // Base64 as the command-line base64 writes it, Base32 as basenc does
@@ -123,23 +101,17 @@ private slots:
     // through the program, and the text encoded and decoded again.
     void shiftJisAsTheBrowserReadsIt()
     {
-        QFile table(QStringLiteral(BENRI_FIXTURES "/shift-jis-decode.txt"));
-        QVERIFY(table.open(QIODevice::ReadOnly));
         QByteArray sjis;
         QString expected;
         QString encodable; // the characters found, each once or more
-        while (!table.atEnd()) {
-            const QByteArray line = table.readLine().trimmed();
-            if (line.isEmpty())
-                continue;
-            const QByteArray bytes = QByteArray::fromHex(line.left(4));
-            sjis += bytes;
+        for (const ShiftJisRow &row : ShiftJisTable()) {
+            sjis += row.bytes;
             // Where the recorded decoder found no character it gave U+FFFD;
             // a browser then reads an ASCII second byte again on its own.
-            const char32_t cp = line.mid(7, line.indexOf(' ', 7) < 0 ? -1 : line.indexOf(' ', 7) - 7).toUInt(nullptr, 16);
+            const char32_t cp = row.expected.section(u' ', 0, 0).mid(2).toUInt(nullptr, 16);
             expected += QString::fromUcs4(&cp, 1);
-            if (cp == 0xFFFD && static_cast<unsigned char>(bytes[1]) < 0x80)
-                expected += QChar(bytes[1]);
+            if (cp == 0xFFFD && static_cast<unsigned char>(row.bytes[1]) < 0x80)
+                expected += QChar(row.bytes[1]);
             if (cp != 0xFFFD)
                 encodable += QString::fromUcs4(&cp, 1);
             sjis += '\n';

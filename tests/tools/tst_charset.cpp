@@ -1,7 +1,7 @@
 #include "charset/charset.h"
+#include "fixtures.h"
 #include "toolerror.h"
 
-#include <QFile>
 #include <QTest>
 
 using namespace benri;
@@ -19,29 +19,6 @@ QString cps(const QString &text)
 QByteArray hex(const char *h)
 {
     return QByteArray::fromHex(h);
-}
-
-struct Row
-{
-    QByteArray bytes;
-    QString expected; // code points as "U+XXXX ..."
-};
-
-// Every two-byte sequence with a Shift_JIS lead byte, as a browser-grade
-// decoder (TextDecoder('shift_jis')) read it; see fixtures/make-shift-jis-table.js.
-QList<Row> shiftJisTable()
-{
-    QFile file(QStringLiteral(BENRI_FIXTURES "/shift-jis-decode.txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(file.fileName()));
-    QList<Row> rows;
-    while (!file.atEnd()) {
-        const QString line = QString::fromLatin1(file.readLine()).trimmed();
-        if (line.isEmpty())
-            continue;
-        rows.append({QByteArray::fromHex(line.left(4).toLatin1()), line.mid(5)});
-    }
-    return rows;
 }
 
 } // namespace
@@ -84,10 +61,10 @@ private slots:
     // recording tool does not do, so that byte is expected after U+FFFD.
     void shiftJisTableBothWays()
     {
-        const QList<Row> rows = shiftJisTable();
+        const QList<ShiftJisRow> rows = ShiftJisTable();
         QCOMPARE(rows.size(), 60 * 189);
         int mapped = 0;
-        for (const Row &row : rows) {
+        for (const ShiftJisRow &row : rows) {
             const QString decoded = CharsetToText(row.bytes, CharsetChoice::ShiftJIS);
             const auto trail = static_cast<unsigned char>(row.bytes[1]);
             QString expected = row.expected;

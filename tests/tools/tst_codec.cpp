@@ -1,4 +1,5 @@
 #include "codec/codec.h"
+#include "fixtures.h"
 #include "toolerror.h"
 
 #include <QFile>
@@ -8,32 +9,6 @@
 using namespace benri;
 
 namespace {
-
-struct Reference
-{
-    QByteArray data;
-    QString base64;
-    QString percent;
-};
-
-// Random byte strings and what outside encoders made of them; see
-// fixtures/make-codec-table.py.
-QList<Reference> references()
-{
-    QFile file(QStringLiteral(BENRI_FIXTURES "/codec-reference.txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(file.fileName()));
-    QList<Reference> rows;
-    auto field = [](const QByteArray &f) { return f == "-" ? QByteArray() : f; };
-    while (!file.atEnd()) {
-        const QList<QByteArray> f = file.readLine().trimmed().split(' ');
-        if (f.size() < 3)
-            continue;
-        rows.append({QByteArray::fromHex(field(f[0])), QString::fromLatin1(field(f[1])).replace(u'|', u'\n'),
-                     QString::fromLatin1(field(f[2]))});
-    }
-    return rows;
-}
 
 const auto UTF8 = CharsetChoice::UTF8;
 const auto SJIS = CharsetChoice::ShiftJIS;
@@ -66,9 +41,9 @@ private slots:
 
     void matchesOutsideEncoders()
     {
-        const QList<Reference> rows = references();
+        const QList<CodecReference> rows = CodecReferences();
         QVERIFY(rows.size() > 60);
-        for (const Reference &r : rows) {
+        for (const CodecReference &r : rows) {
             QCOMPARE(EncodeBase64(r.data, 76), r.base64);
             QCOMPARE(DecodeBase64(r.base64), r.data);
             QCOMPARE(EncodeURLComponent(r.data), r.percent);
