@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "memory.h"
+#include "textsizecache.h"
 #include "menubar1.h"
 #include "window1.h"
 
@@ -61,7 +62,10 @@ int RunBenri(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("benri"));
     MenuBar1 *menuBar = MenuBar1::instance();
 
-    Window1 window(menuBar);
+    // The text size fitted at the last start, so that the window can open
+    // without measuring every caption first.
+    TextSizeCache textSizes;
+    Window1 window(menuBar, nullptr, textSizes.memo());
     MemoryKeeper memory;
     QObject::connect(&window, &Window1::handlerFinished, &memory, &MemoryKeeper::workDone);
     window.show();

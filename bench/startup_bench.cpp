@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <algorithm>
 #include <QThread>
 #include <cstdio>
 #include <poll.h>
@@ -81,40 +82,67 @@ private:
     xcb_atom_t m_pidAtom = XCB_NONE;
 };
 
-void startup(benchmark::State &state, const QString &program)
+// One start: the time until the program's window is mapped, in ms (or a
+// negative figure past the deadline), and with `weigh`, its resident
+// memory after a second of idleness.
+double startOnce(MapWatch &watch, const QString &program, bool weigh, qint64 *rssKiB)
+{
+    constexpr qint64 kDeadlineMs = 20000;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    p.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    p.start(program, {});
+    const bool shown = watch.waitForWindowOf(p.processId(), timer, kDeadlineMs);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (shown && weigh) {
+        QThread::msleep(1000); // idle
+        *rssKiB = residentKiB(p.processId());
+    }
+    p.kill();
+    p.waitForFinished();
+    return shown ? ms : -1.0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The program and the minimal window start by turns, so that whatever else
+// the machine does in the meantime weighs on both alike; each is held to the
+// median of its starts.
+void startup(benchmark::State &state)
 {
     MapWatch watch;
     if (qEnvironmentVariableIsEmpty("DISPLAY") || !watch.usable()) {
         state.SkipWithError("needs an X display (run scripts/bench.sh)");
         return;
     }
-    constexpr qint64 kDeadlineMs = 20000;
-    qint64 rss = 0;
-    benchmark::IterationCount runs = 0;
+    constexpr int kStarts = 21;
+    const QString programs[2] = {QStringLiteral(BENRI_EXECUTABLE), QStringLiteral(BENRI_MINIMAL_WINDOW)};
+    std::vector<double> times[2];
+    qint64 rss[2] = {0, 0};
     for (auto _ : state) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        p.setProcessEnvironment(env);
-        QElapsedTimer timer;
-        timer.start();
-        p.start(program, {});
-        const bool shown = watch.waitForWindowOf(p.processId(), timer, kDeadlineMs);
-        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
-        if (!shown) {
-            p.kill();
-            p.waitForFinished();
-            state.SkipWithError("no window within the deadline");
-            return;
+        for (int run = 0; run < kStarts; ++run) {
+            for (int which = 0; which < 2; ++which) {
+                const double ms = startOnce(watch, programs[which], run == kStarts - 1, &rss[which]);
+                if (ms < 0) {
+                    state.SkipWithError("no window within the deadline");
+                    return;
+                }
+                times[which].push_back(ms);
+            }
         }
-        if (++runs == state.max_iterations) { // the last run idles, then is weighed
-            QThread::msleep(1000); // idle
-            rss = residentKiB(p.processId());
-        }
-        p.kill();
-        p.waitForFinished();
     }
-    state.counters["idle_RSS_MiB"] = double(rss) / 1024.0;
+    state.counters["benri_ms"] = median(times[0]);
+    state.counters["minimal_ms"] = median(times[1]);
+    state.counters["benri_idle_RSS_MiB"] = double(rss[0]) / 1024.0;
+    state.counters["minimal_idle_RSS_MiB"] = double(rss[1]) / 1024.0;
 }
 
 void waitIdle(int ms)
@@ -131,16 +159,12 @@ void waitIdle(int ms)
 
 void registerStartup()
 {
-    benchmark::RegisterBenchmark("Startup/benri", [](benchmark::State &s) {
-        startup(s, QStringLiteral(BENRI_EXECUTABLE));
-    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-    benchmark::RegisterBenchmark("Startup/minimal", [](benchmark::State &s) {
-        startup(s, QStringLiteral(BENRI_MINIMAL_WINDOW));
-    })->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-    targets().push_back({QStringLiteral("Startup"), QStringLiteral("Startup/benri"), QStringLiteral("Startup/minimal"),
-                         1.3, {}});
-    targets().push_back({QStringLiteral("idle memory above the minimal window (MiB)"), QStringLiteral("Startup/benri"),
-                         QStringLiteral("Startup/minimal"), 15.0, QStringLiteral("idle_RSS_MiB"), {}, true});
+    add(QStringLiteral("Startup"), startup)->Iterations(1);
+    const QString name = QStringLiteral("Startup");
+    targets().push_back({QStringLiteral("Startup (median ms)"), name, name, 1.3, QStringLiteral("benri_ms"),
+                         QStringLiteral("minimal_ms")});
+    targets().push_back({QStringLiteral("idle memory above the minimal window (MiB)"), name, name, 15.0,
+                         QStringLiteral("benri_idle_RSS_MiB"), QStringLiteral("minimal_idle_RSS_MiB"), true});
 }
 
 // In a process of its own, so that nothing else of the benchmark counts: a

@@ -27,6 +27,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -109,7 +111,7 @@ QString QRCanvasDescription(const QString &text)
 
 } // namespace
 
-Window1::Window1(QMenuBar *menuBar, QWidget *parent)
+Window1::Window1(QMenuBar *menuBar, QWidget *parent, TextSizeMemo memo)
     : QMainWindow(parent)
     , m_reportError([this](const QString &message) {
         QMessageBox::warning(this, windowTitle(), message);
@@ -117,6 +119,7 @@ Window1::Window1(QMenuBar *menuBar, QWidget *parent)
     , m_chooseFile([this](const QString &title, const QString &suggested, const QString &filter) {
         return QFileDialog::getSaveFileName(this, title, suggested, filter);
     })
+    , m_textSizeMemo(std::move(memo))
 {
     Layout(menuBar);
     CreateControls();
@@ -193,8 +196,21 @@ bool Window1::event(QEvent *event)
         if (QScreen *screen = windowHandle()->screen())
             connect(screen, &QScreen::availableGeometryChanged, this, &Window1::fitToScreen, Qt::UniqueConnection);
         fitToScreen();
+        if (m_textSizeToCheck)
+            windowHandle()->installEventFilter(this);
     }
     return QMainWindow::event(event);
+}
+
+bool Window1::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first time the window is exposed it paints; a recalled text size
+    // is checked just after, so that the check never holds up that paint.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        QTimer::singleShot(0, this, &Window1::checkTextSize);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 template <typename Control, typename Signal>
@@ -331,9 +347,72 @@ void Window1::CreateControls()
 // The layout was drawn for one text size. Whatever the desktop's font size,
 // the controls use the largest size at which every caption fits its control
 // (in device-independent pixels, so it grows with the screen's scale only).
+// Measuring every caption loads each face at more than one size, the most
+// costly step in opening the window; a size remembered from an earlier start
+// with the same fonts, captions and screen is used without it.
 void Window1::fitTextSize()
 {
-    const QList<QWidget *> controls = TabPanel1->PlacedControls();
+    if (m_textSizeMemo.recall || m_textSizeMemo.remember)
+        m_textSizeKey = textSizeKey();
+    if (m_textSizeMemo.recall) {
+        if (const std::optional<int> known = m_textSizeMemo.recall(m_textSizeKey);
+            known && *known >= kSmallestTextPixels && *known <= kLargestTextPixels) {
+            setTextSize(*known);
+            m_textSizeToCheck = known;
+            return;
+        }
+    }
+    const int pixels = fittedTextSize();
+    setTextSize(pixels);
+    if (m_textSizeMemo.remember)
+        m_textSizeMemo.remember(m_textSizeKey, pixels);
+}
+
+void Window1::checkTextSize()
+{
+    if (!m_textSizeToCheck)
+        return;
+    const int recalled = *m_textSizeToCheck;
+    m_textSizeToCheck.reset();
+    const int pixels = fittedTextSize();
+    if (pixels == recalled)
+        return;
+    setTextSize(pixels);
+    if (m_textSizeMemo.remember)
+        m_textSizeMemo.remember(m_textSizeKey, pixels);
+}
+
+// Names what the fit depends on: each control's caption, room and font, the
+// style, the screen's resolution and scale, and the fonts installed.
+QString Window1::textSizeKey() const
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    auto add = [&hash](const QString &part) {
+        hash.addData(part.toUtf8());
+        hash.addData(QByteArrayView("\0", 1));
+    };
+    for (QWidget *control : TabPanel1->PlacedControls()) {
+        QString caption = CaptionOf(control);
+        if (auto *popup = qobject_cast<QComboBox *>(control)) { // every item, without measuring them
+            caption.clear();
+            for (int i = 0; i < popup->count(); ++i)
+                caption += popup->itemText(i) + QLatin1Char('\n');
+        }
+        add(control->objectName());
+        add(caption);
+        add(QString::number(CaptionRect(control).width()) + QLatin1Char('x') + QString::number(control->height()));
+        add(control->font().toString() + QLatin1Char(';') + control->font().families().join(QLatin1Char(',')));
+    }
+    add(style()->name());
+    if (const QScreen *screen = this->screen())
+        add(QString::number(screen->logicalDotsPerInchY()) + QLatin1Char('@') + QString::number(screen->devicePixelRatio()));
+    add(QFontDatabase::families().join(QLatin1Char('\n')));
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+int Window1::fittedTextSize() const
+{
+    QList<QWidget *> controls = TabPanel1->PlacedControls();
     auto fitsAt = [&](int pixels) {
         for (QWidget *control : controls) {
             QFont font = control->font();
@@ -345,25 +424,39 @@ void Window1::fitTextSize()
     };
     // Widths grow about in step with the size: a guess from the size the
     // controls have now (whose fonts are loaded already), then a check of it
-    // and of the size above, saves loading fonts at every size between.
+    // and of the size above, saves loading fonts at every size between. The
+    // checks take the tightest captions first, so that a size too large is
+    // found out after measuring a caption or two at it.
     int pixels = kLargestTextPixels;
     if (!controls.isEmpty()) {
         const int current = QFontInfo(controls.first()->font()).pixelSize();
         double scale = double(kLargestTextPixels) / std::max(1, current);
+        std::vector<std::pair<double, QWidget *>> room; // how far each caption could grow
         for (QWidget *control : controls) {
             const QFontMetricsF metrics(control->font());
             const double width = metrics.horizontalAdvance(CaptionOf(control));
+            double grow = control->height() / metrics.height();
             if (width > 0)
-                scale = std::min(scale, CaptionRect(control).width() / width);
-            scale = std::min(scale, control->height() / metrics.height());
+                grow = std::min(grow, CaptionRect(control).width() / width);
+            room.emplace_back(grow, control);
+            scale = std::min(scale, grow);
         }
+        std::stable_sort(room.begin(), room.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        controls.clear();
+        for (const auto &entry : room)
+            controls.append(entry.second);
         pixels = std::clamp(int(current * scale), kSmallestTextPixels, kLargestTextPixels);
         while (pixels < kLargestTextPixels && fitsAt(pixels + 1))
             ++pixels;
     }
     while (pixels > kSmallestTextPixels && !fitsAt(pixels))
         --pixels;
-    for (QWidget *control : controls + QList<QWidget *>{TabPanel1}) {
+    return pixels;
+}
+
+void Window1::setTextSize(int pixels)
+{
+    for (QWidget *control : TabPanel1->PlacedControls() + QList<QWidget *>{TabPanel1}) {
         QFont font = control->font();
         font.setPixelSize(pixels);
         control->setFont(font);

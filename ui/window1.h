@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -28,8 +29,18 @@ public:
     // Asks where to save; an empty answer means the user changed their mind.
     using FileChooser = std::function<QString(const QString &title, const QString &suggested, const QString &filter)>;
 
+    // The text size fitted for a given set of fonts, captions and screen
+    // (named by a key), kept from one start to the next. With a size to
+    // recall, the window opens at it without measuring a caption, and checks
+    // it once it has painted; either way, what the fit finds is remembered.
+    struct TextSizeMemo
+    {
+        std::function<std::optional<int>(const QString &key)> recall;
+        std::function<void(const QString &key, int pixels)> remember;
+    };
+
     // `menuBar` becomes the window's menu bar; it may be null.
-    explicit Window1(QMenuBar *menuBar = nullptr, QWidget *parent = nullptr);
+    explicit Window1(QMenuBar *menuBar = nullptr, QWidget *parent = nullptr, TextSizeMemo memo = {});
     ~Window1() override;
 
     // Where the message of an error that escaped a handler goes. By default
@@ -61,6 +72,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -70,6 +82,11 @@ private:
     // Accessible names for the controls, from their labels where they have one.
     void nameControls();
     void fitTextSize();
+    // The largest text size at which every caption fits its control.
+    int fittedTextSize() const;
+    void setTextSize(int pixels);
+    QString textSizeKey() const;
+    void checkTextSize();
 
     template <typename Control, typename Signal>
     void bind(Control *control, Signal signal, void (Window1::*handler)(Control *));
@@ -93,6 +110,9 @@ private:
     QWidget *m_content = nullptr;
     QScrollArea *m_scroller = nullptr;
     bool m_watchingScreen = false;
+    TextSizeMemo m_textSizeMemo;
+    QString m_textSizeKey;
+    std::optional<int> m_textSizeToCheck; // the size recalled, until checked
     TabPanel *TabPanel1 = nullptr;
     QLabel *Label1 = nullptr;
     TextField *TextField1 = nullptr;

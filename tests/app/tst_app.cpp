@@ -2,6 +2,7 @@
 #include "memory.h"
 #include "menubar1.h"
 #include "startup.h"
+#include "textsizecache.h"
 #include "window1.h"
 
 #include <QClipboard>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -225,6 +227,40 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(released, 1, 3 * MemoryKeeper::kIdleMilliseconds);
         QTest::qWait(MemoryKeeper::kIdleMilliseconds + 200);
         QCOMPARE(released, 1);
+    }
+
+    // The fitted text sizes outlive the program, the newest few kept; a
+    // garbled or missing file is an empty cache, never an error.
+    void textSizesAreKeptBetweenStarts()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("cache/text-size"));
+        QCOMPARE(TextSizeCache(path).recall(QStringLiteral("a")), std::nullopt);
+        {
+            TextSizeCache cache(path);
+            cache.remember(QStringLiteral("a"), 12);
+            cache.remember(QStringLiteral("b"), 14);
+            cache.remember(QStringLiteral("a"), 13);
+        }
+        TextSizeCache later(path);
+        QCOMPARE(later.recall(QStringLiteral("a")), 13);
+        QCOMPARE(later.recall(QStringLiteral("b")), 14);
+        QCOMPARE(later.recall(QStringLiteral("c")), std::nullopt);
+        for (int i = 0; i < 8; ++i)
+            later.remember(QStringLiteral("k%1").arg(i), 10);
+        QCOMPARE(later.recall(QStringLiteral("b")), std::nullopt); // the oldest went
+        QCOMPARE(later.recall(QStringLiteral("k0")), 10);
+
+        for (const QByteArray &garbled : {QByteArray("a 12 3\n"), QByteArray("a x\n"), QByteArray("a -4\n"),
+                                          QByteArray(" 12\n"), QByteArray(8192, 'a')}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(garbled);
+            file.close();
+            QCOMPARE(later.recall(QStringLiteral("a")), std::nullopt);
+        }
+        later.remember(QStringLiteral("a"), 11);
+        QCOMPARE(later.recall(QStringLiteral("a")), 11);
     }
 
     void withoutADisplayItSaysHowToRun()

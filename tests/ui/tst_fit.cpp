@@ -144,6 +144,54 @@ private slots:
         }
         QCOMPARE(buttons, 10);
     }
+
+    // A text size remembered from an earlier start is shown at once, then
+    // checked once the window has painted: put right, and remembered, when
+    // the fonts no longer give it.
+    void rememberedTextSizeIsChecked()
+    {
+        using Memo = Window1::TextSizeMemo;
+        auto pixels = [](Window1 &w) {
+            return w.findChild<TabPanel *>(QStringLiteral("TabPanel1"))->PlacedControls().first()->font().pixelSize();
+        };
+        QString key;
+        int fitted = 0;
+        {
+            Window1 fresh(new QMenuBar, nullptr, Memo{{}, [&](const QString &k, int p) { key = k, fitted = p; }});
+            QVERIFY(!key.isEmpty());
+            QCOMPARE(pixels(fresh), fitted);
+        }
+        for (const int recalled : {fitted - 1, fitted, fitted + 1}) {
+            QStringList asked;
+            QList<std::pair<QString, int>> remembered;
+            window = std::make_unique<Window1>(new QMenuBar, nullptr,
+                                               Memo{[&](const QString &k) {
+                                                        asked << k;
+                                                        return std::optional<int>(recalled);
+                                                    },
+                                                    [&](const QString &k, int p) { remembered.append({k, p}); }});
+            QCOMPARE(asked, QStringList{key}); // the same fonts and screen: the same key
+            QCOMPARE(pixels(*window), recalled);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            QTRY_COMPARE(pixels(*window), fitted);
+            QTest::qWait(50);
+            if (recalled == fitted)
+                QVERIFY(remembered.isEmpty());
+            else
+                QCOMPARE(remembered, (QList<std::pair<QString, int>>{{key, fitted}}));
+            window.reset();
+        }
+
+        // Another desktop font is another key.
+        QFont font = desktopFont;
+        font.setPointSize(desktopFont.pointSize() + 3);
+        QApplication::setFont(font);
+        QString other;
+        Window1 larger(new QMenuBar, nullptr, Memo{{}, [&](const QString &k, int) { other = k; }});
+        QVERIFY(!other.isEmpty());
+        QVERIFY(other != key);
+    }
 };
 
 QTEST_MAIN(TestFit)
