@@ -135,6 +135,37 @@ private slots:
         QCOMPARE(Base64EncodeText(text, UTF8), EncodeBase64(text.toUtf8(), 76));
     }
 
+    // A long text is encoded in two halves at once, the second starting
+    // where the first half's UTF-8 ends: the middle of a group of three
+    // bytes, the end of a line, a pair or a lone surrogate there, all come
+    // out as the whole text's Base64.
+    void halvesJoinExactly_data()
+    {
+        QTest::addColumn<QString>("text");
+        constexpr qsizetype kLength = 2 * 1024 * 1024 + 2;
+        constexpr qsizetype kMiddle = kLength / 2;
+        // Text whose first half ends in `tail` and whose second begins with `head`.
+        auto halves = [](const QString &tail, const QString &head) {
+            return QString(kMiddle - tail.size(), u'a') + tail + head + QString(kLength - kMiddle - head.size(), u'b');
+        };
+        // ASCII up to the middle is kMiddle bytes; each "é" adds one more.
+        for (int more = 0; more < 3; ++more)
+            QTest::addRow("%d bytes of a group before the middle", int((kMiddle + more) % 3))
+                << halves(QString(more, QChar(0xE9)), QString());
+        QTest::newRow("a line's end at the middle") << halves(QString((57 - kMiddle % 57) % 57, QChar(0xE9)), QString());
+        QTest::newRow("kana up to the middle") << halves(QString(1000, u'あ'), QStringLiteral("い"));
+        QTest::newRow("a pair across the middle") << halves(QString(QChar(0xD83D)), QString(QChar(0xDE00)));
+        QTest::newRow("a pair just before the middle") << halves(QStringLiteral("😀"), QString());
+        QTest::newRow("a lone high surrogate before the middle") << halves(QString(QChar(0xD83D)), QString());
+        QTest::newRow("a lone low surrogate at the middle") << halves(QString(), QString(QChar(0xDE00)));
+        QTest::newRow("Japanese and emoji throughout") << QStringLiteral("日本語😀 text、ｶﾅ\n").repeated(kLength / 12);
+    }
+    void halvesJoinExactly()
+    {
+        QFETCH(QString, text);
+        QCOMPARE(Base64EncodeText(text, UTF8), EncodeBase64(text.toUtf8(), 76));
+    }
+
     // Found by fuzzing: lone surrogates amid the text, read as UTF-16.
     void fuzzFinding()
     {

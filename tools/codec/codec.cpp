@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -97,6 +100,21 @@ public:
         : m_o(out)
         , m_wrap(lineWrap)
     {
+    }
+
+    // A writer that takes over after `bytesBefore` bytes written by another
+    // into the same buffer, `carry` being the last bytesBefore % 3 of them
+    // (which that writer left, unfinished, for this one).
+    Base64Writer(Char *out, int lineWrap, qsizetype bytesBefore, const unsigned char *carry)
+        : m_wrap(lineWrap)
+    {
+        const qsizetype chars = bytesBefore / 3 * 4;
+        const bool broken = lineWrap > 0 && chars > 0;
+        m_o = out + chars + (broken ? (chars - 1) / lineWrap : 0);
+        m_column = broken ? int((chars - 1) % lineWrap) + 1 : int(chars);
+        m_carried = int(bytesBefore % 3);
+        for (int i = 0; i < m_carried; ++i)
+            m_carry[i] = carry[i];
     }
 
     void write(const unsigned char *in, qsizetype n)
@@ -313,23 +331,64 @@ QByteArray DecodeURLComponent(const QString &data)
     return out;
 }
 
-QString Base64EncodeText(const QString &text, CharsetChoice choice)
+namespace {
+
+// How many bytes of UTF-8 the units p[0, n) make, as putUtf8 writes them.
+qsizetype utf8Length(const char16_t *p, qsizetype n)
 {
-    if (choice != CharsetChoice::UTF8)
-        return EncodeBase64(TextToCharset(text, choice), 76);
-    // UTF-8 is made and encoded a slice at a time, so the bytes stay in the
-    // cache and no copy of the whole text is made; the result is the same as
-    // EncodeBase64 of the text's UTF-8.
+    qsizetype bytes = 0;
+    unsigned char scratch[4];
+    qsizetype i = 0;
+#ifdef BENRI_BASE64_SIMD
+    // Eight units at a time while they hold no surrogate: three bytes each,
+    // one fewer below U+0800 and one fewer again below U+0080. The lanes of
+    // `fewer` count down (each by at most two a step) and are added up
+    // before they could overflow. Eight units with a surrogate among them
+    // are counted one by one.
+    const __m128i below80 = _mm_set1_epi16(short(0xFF80));
+    const __m128i below800 = _mm_set1_epi16(short(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(short(0xD800));
+    const __m128i zero = _mm_setzero_si128();
+    auto sum = [](__m128i lanes) {
+        alignas(16) qint32 four[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(four), _mm_madd_epi16(lanes, _mm_set1_epi16(1)));
+        return qsizetype(four[0]) + four[1] + four[2] + four[3];
+    };
+    __m128i fewer = zero;
+    int steps = 0;
+    while (n - i >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i top = _mm_and_si128(units, below800);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(top, surrogate))) {
+            for (const qsizetype end = i + 8; i < end; ++i)
+                bytes += putUtf8(p, i, n, scratch) - scratch; // a pair's low half may lie past `end`
+            continue;
+        }
+        fewer = _mm_add_epi16(fewer, _mm_cmpeq_epi16(top, zero));
+        fewer = _mm_add_epi16(fewer, _mm_cmpeq_epi16(_mm_and_si128(units, below80), zero));
+        bytes += 24;
+        i += 8;
+        if (++steps == 8192) {
+            bytes += sum(fewer);
+            fewer = zero;
+            steps = 0;
+        }
+    }
+    bytes += sum(fewer);
+#endif
+    for (; i < n; ++i)
+        bytes += putUtf8(p, i, n, scratch) - scratch;
+    return bytes;
+}
+
+// Writes the UTF-8 of p[from, to) to the writer a slice at a time, so that
+// the bytes stay in the cache and no copy of the whole text is made.
+void writeUtf8(const char16_t *p, qsizetype from, qsizetype to, Base64Writer<char16_t> &writer)
+{
     constexpr qsizetype kSlice = 16 * 1024;
-    // Room for the most UTF-8 the text can make (3 bytes a unit); pages not
-    // written are never touched.
-    QString out(Base64Writer<char16_t>::length(text.size() * 3, 76), Qt::Uninitialized);
-    Base64Writer writer(reinterpret_cast<char16_t *>(out.data()), 76);
     unsigned char bytes[kSlice * 3 + 4];
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype n = text.size();
-    for (qsizetype at = 0; at < n;) {
-        const qsizetype sliceEnd = std::min(n, at + kSlice);
+    for (qsizetype at = from; at < to;) {
+        const qsizetype sliceEnd = std::min(to, at + kSlice);
         unsigned char *o = bytes;
         qsizetype i = at;
         while (i < sliceEnd) {
@@ -363,13 +422,67 @@ QString Base64EncodeText(const QString &text, CharsetChoice choice)
                 } while (i < sliceEnd && (c = p[i]) >= 0x800 && !QChar::isSurrogate(c));
                 continue;
             }
-            o = putUtf8(p, i, n, o); // may take a pair's low half past sliceEnd
+            o = putUtf8(p, i, to, o); // may take a pair's low half past sliceEnd
             ++i;
         }
         writer.write(bytes, o - bytes);
         at = i;
     }
-    out.truncate(writer.finish() - reinterpret_cast<char16_t *>(out.data()));
+}
+
+} // namespace
+
+QString Base64EncodeText(const QString &text, CharsetChoice choice)
+{
+    if (choice != CharsetChoice::UTF8)
+        return EncodeBase64(TextToCharset(text, choice), 76);
+    // The result is the same as EncodeBase64 of the text's UTF-8, made
+    // without a copy of the whole text in UTF-8.
+    constexpr int kWrap = 76;
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    // Room for the most UTF-8 the text can make (3 bytes a unit); pages not
+    // written are never touched.
+    QString out(Base64Writer<char16_t>::length(n * 3, kWrap), Qt::Uninitialized);
+    char16_t *o = reinterpret_cast<char16_t *>(out.data());
+
+    // A long text is encoded in two halves at once: a second thread takes
+    // the first, while this one counts the first half's bytes to learn where
+    // the second half's Base64 begins, then writes it.
+    constexpr qsizetype kTwoThreadsFrom = 2 * 1024 * 1024;
+    if (n >= kTwoThreadsFrom && std::thread::hardware_concurrency() > 1) {
+        qsizetype mid = n / 2;
+        if (QChar::isHighSurrogate(p[mid - 1]) && QChar::isLowSurrogate(p[mid]))
+            ++mid; // never between the halves of a pair
+        std::optional<std::thread> first;
+        try {
+            first.emplace([p, mid, o] {
+                Base64Writer<char16_t> writer(o, kWrap);
+                writeUtf8(p, 0, mid, writer); // the last bytes of a group are the second half's
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: one thread does it all, below.
+        }
+        if (first) {
+            const qsizetype before = utf8Length(p, mid);
+            // The first half's last bytes, which begin the second half's first group.
+            qsizetype from = std::max<qsizetype>(0, mid - 4);
+            if (from > 0 && QChar::isLowSurrogate(p[from]) && QChar::isHighSurrogate(p[from - 1]))
+                --from;
+            unsigned char tail[16];
+            unsigned char *end = tail;
+            for (qsizetype i = from; i < mid; ++i)
+                end = putUtf8(p, i, mid, end);
+            Base64Writer<char16_t> writer(o, kWrap, before, end - before % 3);
+            writeUtf8(p, mid, n, writer);
+            first->join();
+            out.truncate(writer.finish() - o);
+            return out;
+        }
+    }
+    Base64Writer<char16_t> writer(o, kWrap);
+    writeUtf8(p, 0, n, writer);
+    out.truncate(writer.finish() - o);
     return out;
 }
 
