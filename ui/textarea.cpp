@@ -491,6 +491,12 @@ void TextArea::scrollTo(qsizetype top)
 void TextArea::updateScrollBar()
 {
     const QSignalBlocker blocker(m_bar);
+    if (m_text.isEmpty()) { // nothing to lay out, nor to load a font for
+        m_bar->setRange(0, 0);
+        m_bar->setPageStep(1);
+        m_bar->setValue(0);
+        return;
+    }
     const qsizetype last = lastTop();
     m_bar->setRange(0, int(last));
     qsizetype shown = 0;
@@ -503,6 +509,12 @@ void TextArea::updateScrollBar()
 
 void TextArea::scrollToCursor()
 {
+    if (m_text.isEmpty()) {
+        m_first = 0;
+        const QSignalBlocker blocker(m_bar);
+        m_bar->setValue(0);
+        return;
+    }
     m_first = rowStart(rowAt(m_first));
     const Row cursor = rowAt(m_cursor);
     const qsizetype start = rowStart(cursor);
