@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "app.h"
+#include "fontwarmup.h"
 #include "memory.h"
 #include "textsizecache.h"
 #include "menubar1.h"
@@ -12,6 +13,7 @@
 #include <QTranslator>
 #include <QtGlobal>
 #include <cstdio>
+#include <optional>
 #include <QTimer>
 
 bool DisplayAvailable(QString *why)
@@ -51,10 +53,12 @@ int RunBenri(int argc, char **argv)
         return 2;
     }
     MemoryKeeper::TuneAllocator();
+    std::optional<FontConfigWarmUp> fontConfig(std::in_place);
     // High-resolution displays: use the screen's exact scale factor.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     App app(argc, argv);
+    fontConfig.reset();
     app.SetVersionData();
     InstallToolkitTranslations(app);
     // The icon the launcher shows is the window's too; desktops match the
