@@ -6,8 +6,8 @@
 // toolkit starts up: the window's first text needs it, and reading it (the
 // configuration files, then the cached list of fonts) is the slowest step
 // before that text can be laid out. The toolkit finds it read already.
-// Joined when destroyed: start it before the application object, end it
-// once that object exists, before any text is measured.
+// Joined when destroyed: start it first thing, and end it before the
+// first text is measured, so that the toolkit never waits on it halfway.
 class FontConfigWarmUp
 {
 public:

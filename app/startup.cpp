@@ -58,7 +58,6 @@ int RunBenri(int argc, char **argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     App app(argc, argv);
-    fontConfig.reset();
     app.SetVersionData();
     InstallToolkitTranslations(app);
     // The icon the launcher shows is the window's too; desktops match the
@@ -69,6 +68,7 @@ int RunBenri(int argc, char **argv)
     // The text size fitted at the last start, so that the window can open
     // without measuring every caption first.
     TextSizeCache textSizes;
+    fontConfig.reset(); // before the window measures its first text
     Window1 window(menuBar, nullptr, textSizes.memo());
     MemoryKeeper memory;
     QObject::connect(&window, &Window1::handlerFinished, &memory, &MemoryKeeper::workDone);
