@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
+  qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n libfontconfig-dev
   libzint-dev libpcre2-dev
   fonts-noto-cjk fonts-motoya-l-maruberi
   xvfb xauth xclip xdotool
