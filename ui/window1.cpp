@@ -392,11 +392,12 @@ QString Window1::textSizeKey() const
         hash.addData(QByteArrayView("\0", 1));
     };
     for (QWidget *control : TabPanel1->PlacedControls()) {
-        QString caption = CaptionOf(control);
+        QString caption;
         if (auto *popup = qobject_cast<QComboBox *>(control)) { // every item, without measuring them
-            caption.clear();
             for (int i = 0; i < popup->count(); ++i)
                 caption += popup->itemText(i) + QLatin1Char('\n');
+        } else {
+            caption = CaptionOf(control);
         }
         add(control->objectName());
         add(caption);

@@ -1,6 +1,8 @@
 #include "base32/base32.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace benri;
@@ -68,6 +70,34 @@ private slots:
             ++rows;
         }
         QVERIFY(rows >= 65);
+    }
+
+    // Long data is encoded in two parts at once: against basenc again, at
+    // every length of the last group.
+    void longDataMatchesOutsideEncoder_data()
+    {
+        QTest::addColumn<int>("extra");
+        for (int extra = 0; extra < 5; ++extra)
+            QTest::addRow("4 MiB and %d", extra) << extra;
+    }
+    void longDataMatchesOutsideEncoder()
+    {
+        QFETCH(int, extra);
+        QByteArray data(4 * 1024 * 1024 + extra, Qt::Uninitialized);
+        QRandomGenerator random(20261212 + extra);
+        for (char &byte : data)
+            byte = char(random.bounded(256));
+        QProcess basenc;
+        basenc.start(QStringLiteral("basenc"), {QStringLiteral("--base32"), QStringLiteral("-w"), QStringLiteral("0")});
+        QVERIFY(basenc.waitForStarted());
+        basenc.write(data);
+        basenc.closeWriteChannel();
+        QVERIFY(basenc.waitForFinished(60000));
+        QCOMPARE(basenc.exitCode(), 0);
+        QString expected = QString::fromLatin1(basenc.readAllStandardOutput());
+        while (expected.endsWith(u'='))
+            expected.chop(1);
+        QCOMPARE(EncodeBase32(data), expected);
     }
 };
 

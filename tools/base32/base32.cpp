@@ -1,6 +1,7 @@
 #include "base32.h"
 
 #include "pairtable.h"
+#include "parallel.h"
 
 #include <array>
 #include <cstring>
@@ -74,7 +75,19 @@ Char *encode(const unsigned char *in, qsizetype n, Char *o)
 QString EncodeBase32(const QByteArray &data)
 {
     QString out((data.size() * 8 + 4) / 5, Qt::Uninitialized);
-    encode(reinterpret_cast<const unsigned char *>(data.constData()), data.size(), reinterpret_cast<char16_t *>(out.data()));
+    const auto *in = reinterpret_cast<const unsigned char *>(data.constData());
+    auto *o = reinterpret_cast<char16_t *>(out.data());
+    const qsizetype n = data.size();
+    // Long data in two parts at once, cut after a whole number of groups of
+    // five bytes, so that the second part's characters begin at a known place.
+    constexpr qsizetype kTwoThreadsFrom = 4 * 1024 * 1024;
+    if (n >= kTwoThreadsFrom) {
+        const qsizetype mid = n / 2 / 5 * 5;
+        RunSideBySide([in, mid, o] { encode(in, mid, o); },
+                      [in, mid, n, o] { encode(in + mid, n - mid, o + mid / 5 * 8); });
+        return out;
+    }
+    encode(in, n, o);
     return out;
 }
 

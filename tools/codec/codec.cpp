@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
-#include <system_error>
-#include <thread>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -13,6 +10,7 @@
 
 #include "codec/codecparts.h"
 #include "pairtable.h"
+#include "parallel.h"
 
 namespace benri {
 namespace {
@@ -450,35 +448,32 @@ QString Base64EncodeText(const QString &text, CharsetChoice choice)
     // the first, while this one counts the first half's bytes to learn where
     // the second half's Base64 begins, then writes it.
     constexpr qsizetype kTwoThreadsFrom = 2 * 1024 * 1024;
-    if (n >= kTwoThreadsFrom && std::thread::hardware_concurrency() > 1) {
+    if (n >= kTwoThreadsFrom) {
         qsizetype mid = n / 2;
         if (QChar::isHighSurrogate(p[mid - 1]) && QChar::isLowSurrogate(p[mid]))
             ++mid; // never between the halves of a pair
-        std::optional<std::thread> first;
-        try {
-            first.emplace([p, mid, o] {
+        char16_t *end = nullptr;
+        RunSideBySide(
+            [p, mid, o] {
                 Base64Writer<char16_t> writer(o, kWrap);
                 writeUtf8(p, 0, mid, writer); // the last bytes of a group are the second half's
+            },
+            [p, mid, n, o, &end] {
+                const qsizetype before = utf8Length(p, mid);
+                // The first half's last bytes, which begin the second half's first group.
+                qsizetype from = std::max<qsizetype>(0, mid - 4);
+                if (from > 0 && QChar::isLowSurrogate(p[from]) && QChar::isHighSurrogate(p[from - 1]))
+                    --from;
+                unsigned char tail[16];
+                unsigned char *last = tail;
+                for (qsizetype i = from; i < mid; ++i)
+                    last = putUtf8(p, i, mid, last);
+                Base64Writer<char16_t> writer(o, kWrap, before, last - before % 3);
+                writeUtf8(p, mid, n, writer);
+                end = writer.finish();
             });
-        } catch (const std::system_error &) {
-            // No thread to be had: one thread does it all, below.
-        }
-        if (first) {
-            const qsizetype before = utf8Length(p, mid);
-            // The first half's last bytes, which begin the second half's first group.
-            qsizetype from = std::max<qsizetype>(0, mid - 4);
-            if (from > 0 && QChar::isLowSurrogate(p[from]) && QChar::isHighSurrogate(p[from - 1]))
-                --from;
-            unsigned char tail[16];
-            unsigned char *end = tail;
-            for (qsizetype i = from; i < mid; ++i)
-                end = putUtf8(p, i, mid, end);
-            Base64Writer<char16_t> writer(o, kWrap, before, end - before % 3);
-            writeUtf8(p, mid, n, writer);
-            first->join();
-            out.truncate(writer.finish() - o);
-            return out;
-        }
+        out.truncate(end - o);
+        return out;
     }
     Base64Writer<char16_t> writer(o, kWrap);
     writeUtf8(p, 0, n, writer);
