@@ -173,6 +173,16 @@ QByteArray validUtf8ToShiftJis(QByteArrayView bytes)
         char32_t c;
         if (b < 0x80) {
             *o++ = char(b);
+            // A run of ASCII, the same in both, eight bytes at a time.
+            while (end - p >= 8) {
+                quint64 eight;
+                memcpy(&eight, p, 8);
+                if (eight & 0x8080808080808080ULL)
+                    break;
+                memcpy(o, &eight, 8);
+                o += 8;
+                p += 8;
+            }
             continue;
         } else if (b < 0xE0) {
             c = (b & 0x1F) << 6 | (p[0] & 0x3F);
@@ -190,9 +200,10 @@ QByteArray validUtf8ToShiftJis(QByteArrayView bytes)
     return buffer;
 }
 
-// Reads Shift_JIS as browsers do, giving each character to `put`.
-template <typename Put>
-void readShiftJis(QByteArrayView bytes, Put put)
+// Reads Shift_JIS as browsers do, giving each character to `put`, and
+// runs of ASCII (the same in Shift_JIS) whole to `putAscii`.
+template <typename Put, typename PutAscii>
+void readShiftJis(QByteArrayView bytes, Put put, PutAscii putAscii)
 {
     const Tables *t = nullptr;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
@@ -201,6 +212,16 @@ void readShiftJis(QByteArrayView bytes, Put put)
         const unsigned b = *p++;
         if (b <= 0x80) {
             put(char16_t(b));
+            const auto *run = p;
+            while (end - p >= 8) {
+                quint64 eight;
+                memcpy(&eight, p, 8);
+                if (eight & 0x8080808080808080ULL)
+                    break;
+                p += 8;
+            }
+            if (p != run)
+                putAscii(run, p - run);
         } else if (b >= 0xA1 && b <= 0xDF) {
             put(char16_t(0xFF61 + b - 0xA1));
         } else if (isLead(b)) {
@@ -239,7 +260,13 @@ QString fromShiftJis(const QByteArray &bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    readShiftJis(bytes, [&o](char16_t c) { *o++ = c; });
+    readShiftJis(
+        bytes, [&o](char16_t c) { *o++ = c; },
+        [&o](const unsigned char *run, qsizetype n) {
+            for (qsizetype k = 0; k < n; ++k)
+                o[k] = run[k];
+            o += n;
+        });
     out.truncate(o - reinterpret_cast<char16_t *>(out.data()));
     return out;
 }
@@ -260,6 +287,9 @@ QByteArray shiftJisToUtf8(QByteArrayView bytes)
             *o++ = char(0x80 | ((c >> 6) & 0x3F));
             *o++ = char(0x80 | (c & 0x3F));
         }
+    }, [&o](const unsigned char *run, qsizetype n) {
+        memcpy(o, run, size_t(n));
+        o += n;
     });
     out.truncate(o - out.constData());
     return out;
