@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "app.h"
+#include "deferredicons.h"
 #include "fontwarmup.h"
 #include "memory.h"
 #include "textsizecache.h"
@@ -58,6 +59,7 @@ int RunBenri(int argc, char **argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
     App app(argc, argv);
+    app.setStyle(new DeferredIconStyle); // the desktop's style, its icons read when first shown
     app.SetVersionData();
     InstallToolkitTranslations(app);
     // The icon the launcher shows is the window's too; desktops match the

@@ -34,6 +34,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
@@ -404,7 +405,10 @@ QString Window1::textSizeKey() const
         add(QString::number(CaptionRect(control).width()) + QLatin1Char('x') + QString::number(control->height()));
         add(control->font().toString() + QLatin1Char(';') + control->font().families().join(QLatin1Char(',')));
     }
-    add(style()->name());
+    const QStyle *drawn = style(); // a proxy's name is its base style's
+    while (auto *proxy = qobject_cast<const QProxyStyle *>(drawn))
+        drawn = proxy->baseStyle();
+    add(drawn->name());
     if (const QScreen *screen = this->screen())
         add(QString::number(screen->logicalDotsPerInchY()) + QLatin1Char('@') + QString::number(screen->devicePixelRatio()));
     add(QFontDatabase::families().join(QLatin1Char('\n')));

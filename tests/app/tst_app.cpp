@@ -1,4 +1,5 @@
 #include "app.h"
+#include "deferredicons.h"
 #include "memory.h"
 #include "menubar1.h"
 #include "startup.h"
@@ -261,6 +262,30 @@ private slots:
         }
         later.remember(QStringLiteral("a"), 11);
         QCOMPARE(later.recall(QStringLiteral("a")), 11);
+    }
+
+    // The program's style hands out the desktop style's own icons, read only
+    // when first used: the same sizes and the same pictures.
+    void deferredIconsAreTheStylesOwn_data()
+    {
+        QTest::addColumn<QStyle::StandardPixmap>("which");
+        QTest::newRow("menu bar overflow") << QStyle::SP_ToolBarHorizontalExtensionButton;
+        QTest::newRow("warning") << QStyle::SP_MessageBoxWarning;
+        QTest::newRow("save") << QStyle::SP_DialogSaveButton;
+        QTest::newRow("folder") << QStyle::SP_DirIcon;
+    }
+    void deferredIconsAreTheStylesOwn()
+    {
+        QFETCH(QStyle::StandardPixmap, which);
+        DeferredIconStyle deferred;
+        const QIcon later = deferred.standardIcon(which);
+        const QIcon now = deferred.baseStyle()->standardIcon(which);
+        QCOMPARE(later.isNull(), now.isNull());
+        QCOMPARE(later.availableSizes(), now.availableSizes());
+        for (const int side : {16, 22, 32})
+            for (const qreal scale : {1.0, 1.5, 2.0})
+                QCOMPARE(later.pixmap(QSize(side, side), scale).toImage(), now.pixmap(QSize(side, side), scale).toImage());
+        QCOMPARE(later.pixmap(QSize(16, 16), QIcon::Disabled).toImage(), now.pixmap(QSize(16, 16), QIcon::Disabled).toImage());
     }
 
     void withoutADisplayItSaysHowToRun()
