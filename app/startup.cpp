@@ -54,6 +54,7 @@ int RunBenri(int argc, char **argv)
         return 2;
     }
     MemoryKeeper::TuneAllocator();
+    // The font configuration is read on a second thread meanwhile.
     std::optional<FontConfigWarmUp> fontConfig(std::in_place);
     // High-resolution displays: use the screen's exact scale factor.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
