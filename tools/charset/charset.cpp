@@ -108,6 +108,29 @@ const Tables &tables()
     return t;
 }
 
+// The end of the run of ASCII at `p`, taken eight bytes at a time: the
+// first block of eight that holds a byte of 0x80 or more, or the last fewer
+// than eight bytes before `end`.
+inline const unsigned char *asciiRunEnd(const unsigned char *p, const unsigned char *end)
+{
+    while (end - p >= 8) {
+        quint64 eight;
+        memcpy(&eight, p, 8);
+        if (eight & 0x8080808080808080ULL)
+            break;
+        p += 8;
+    }
+    return p;
+}
+
+// Copies `n` ASCII bytes to as many UTF-16 units; returns the place after.
+inline char16_t *widenAscii(const unsigned char *p, qsizetype n, char16_t *o)
+{
+    for (qsizetype k = 0; k < n; ++k)
+        o[k] = p[k];
+    return o + n;
+}
+
 // Writes the Shift_JIS of one character at `o`; raises ToolError naming a
 // character Shift_JIS cannot hold.
 inline void putShiftJis(char32_t c, char *&o, const Tables *&t)
@@ -173,16 +196,11 @@ QByteArray validUtf8ToShiftJis(QByteArrayView bytes)
         char32_t c;
         if (b < 0x80) {
             *o++ = char(b);
-            // A run of ASCII, the same in both, eight bytes at a time.
-            while (end - p >= 8) {
-                quint64 eight;
-                memcpy(&eight, p, 8);
-                if (eight & 0x8080808080808080ULL)
-                    break;
-                memcpy(o, &eight, 8);
-                o += 8;
-                p += 8;
-            }
+            // A run of ASCII, the same in both.
+            const auto *run = asciiRunEnd(p, end);
+            memcpy(o, p, size_t(run - p));
+            o += run - p;
+            p = run;
             continue;
         } else if (b < 0xE0) {
             c = (b & 0x1F) << 6 | (p[0] & 0x3F);
@@ -212,16 +230,10 @@ void readShiftJis(QByteArrayView bytes, Put put, PutAscii putAscii)
         const unsigned b = *p++;
         if (b <= 0x80) {
             put(char16_t(b));
-            const auto *run = p;
-            while (end - p >= 8) {
-                quint64 eight;
-                memcpy(&eight, p, 8);
-                if (eight & 0x8080808080808080ULL)
-                    break;
-                p += 8;
+            if (const auto *run = asciiRunEnd(p, end); run != p) {
+                putAscii(p, run - p);
+                p = run;
             }
-            if (p != run)
-                putAscii(run, p - run);
         } else if (b >= 0xA1 && b <= 0xDF) {
             put(char16_t(0xFF61 + b - 0xA1));
         } else if (isLead(b)) {
@@ -262,11 +274,7 @@ QString fromShiftJis(const QByteArray &bytes)
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
     readShiftJis(
         bytes, [&o](char16_t c) { *o++ = c; },
-        [&o](const unsigned char *run, qsizetype n) {
-            for (qsizetype k = 0; k < n; ++k)
-                o[k] = run[k];
-            o += n;
-        });
+        [&o](const unsigned char *run, qsizetype n) { o = widenAscii(run, n, o); });
     out.truncate(o - reinterpret_cast<char16_t *>(out.data()));
     return out;
 }
@@ -310,17 +318,10 @@ QString fromUtf8(const QByteArray &bytes)
     unsigned upper = 0xBF;
     while (p < end) {
         if (needed == 0) {
-            // Runs of ASCII, eight bytes at a time.
-            while (end - p >= 8) {
-                quint64 word;
-                memcpy(&word, p, 8);
-                if (word & 0x8080808080808080ull)
-                    break;
-                for (int k = 0; k < 8; ++k)
-                    o[k] = p[k];
-                o += 8;
-                p += 8;
-            }
+            // Runs of ASCII, widened whole.
+            const auto *run = asciiRunEnd(p, end);
+            o = widenAscii(p, run - p, o);
+            p = run;
             if (p == end)
                 break;
         }
