@@ -170,13 +170,8 @@ class UriDecoder final : public ByteStream
 public:
     void Feed(QByteArrayView in, QByteArray &out) override
     {
-        if (m_carry.isEmpty()) {
-            decode(in, out, false);
-        } else {
-            m_carry.append(in);
-            const QByteArray data = std::exchange(m_carry, QByteArray());
-            decode(data, out, false);
-        }
+        QByteArray data;
+        decode(afterCarry(m_carry, in, data), out, false);
     }
     void Finish(QByteArray &out) override
     {
