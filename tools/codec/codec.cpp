@@ -15,8 +15,6 @@
 namespace benri {
 namespace {
 
-
-
 constexpr auto kPairs = MakePairTable<6>(kBase64Alphabet);
 
 // Writes the UTF-8 of the UTF-16 unit at p[i] (and of its low surrogate,

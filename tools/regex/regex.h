@@ -7,9 +7,6 @@
 
 namespace benri {
 
-// A compiled regular expression (PCRE2, matching by character on Unicode
-// text, every other option at the engine's default). A pattern the engine
-// rejects raises ToolError with its message and offset.
 // One match: its whole text and its capture groups in order (nothing for
 // a group that took no part).
 struct Match
@@ -18,6 +15,9 @@ struct Match
     QList<std::optional<QString>> groups;
 };
 
+// A compiled regular expression (PCRE2, matching by character on Unicode
+// text, every other option at the engine's default). A pattern the engine
+// rejects raises ToolError with its message and offset.
 class Matcher
 {
 public:
