@@ -9,12 +9,14 @@
 
 // Random byte strings and what outside encoders made of them: Base64 in
 // lines of 76 by the command-line base64, percent-encoding by Python's
-// quote; see fixtures/make-codec-table.py.
+// quote, Base32 by basenc without its padding; see
+// fixtures/make-codec-table.py.
 struct CodecReference
 {
     QByteArray data;
     QString base64;
     QString percent;
+    QString base32;
 };
 
 inline QList<CodecReference> CodecReferences()
@@ -26,10 +28,10 @@ inline QList<CodecReference> CodecReferences()
     auto field = [](const QByteArray &f) { return f == "-" ? QByteArray() : f; };
     while (!file.atEnd()) {
         const QList<QByteArray> f = file.readLine().trimmed().split(' ');
-        if (f.size() < 3)
+        if (f.size() < 4)
             continue;
         rows.append({QByteArray::fromHex(field(f[0])), QString::fromLatin1(field(f[1])).replace(u'|', u'\n'),
-                     QString::fromLatin1(field(f[2]))});
+                     QString::fromLatin1(field(f[2])), QString::fromLatin1(field(f[3]))});
     }
     return rows;
 }

@@ -1,6 +1,6 @@
 #include "base32/base32.h"
+#include "fixtures.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -57,19 +57,10 @@ private slots:
     // see fixtures/make-codec-table.py.
     void matchesOutsideEncoder()
     {
-        QFile file(QStringLiteral(BENRI_FIXTURES "/codec-reference.txt"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        int rows = 0;
-        while (!file.atEnd()) {
-            const QList<QByteArray> f = file.readLine().trimmed().split(' ');
-            if (f.size() < 4)
-                continue;
-            const QByteArray data = f[0] == "-" ? QByteArray() : QByteArray::fromHex(f[0]);
-            const QString expected = f[3] == "-" ? QString() : QString::fromLatin1(f[3]);
-            QCOMPARE(EncodeBase32(data), expected);
-            ++rows;
-        }
-        QVERIFY(rows >= 65);
+        const QList<CodecReference> rows = CodecReferences();
+        for (const CodecReference &r : rows)
+            QCOMPARE(EncodeBase32(r.data), r.base32);
+        QVERIFY(rows.size() >= 65);
     }
 
     // Long data is encoded in two parts at once: against basenc again, at
