@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <QTimer>
 
@@ -34,6 +35,38 @@ bool DisplayAvailable(QString *why)
     return true;
 #endif
 }
+
+namespace {
+
+QtMessageHandler g_toolkitMessages = nullptr;
+
+// While the toolkit opens its connection to the display, a fatal message
+// from it means that no display it could use answered: the user reads that
+// in the program's words and the program leaves with status 2, rather than
+// aborting with the toolkit's advice to reinstall. Other messages go where
+// they always go.
+void reportUnusableDisplay(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        if (g_toolkitMessages)
+            g_toolkitMessages(type, context, message);
+        return;
+    }
+    const QByteArray x11 = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    QByteArray where;
+    if (!x11.isEmpty())
+        where += " DISPLAY=" + x11;
+    if (!wayland.isEmpty())
+        where += " WAYLAND_DISPLAY=" + wayland;
+    const QByteArray text = "benri: cannot open the window: no display answers at" + where
+        + ".\nStart it from a desktop session, or under a virtual X server:\n    xvfb-run -a benri\n";
+    std::fputs(text.constData(), stderr);
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+} // namespace
 
 bool InstallToolkitTranslations(QCoreApplication &app)
 {
@@ -59,7 +92,9 @@ int RunBenri(int argc, char **argv)
     // High-resolution displays: use the screen's exact scale factor.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
+    g_toolkitMessages = qInstallMessageHandler(reportUnusableDisplay);
     App app(argc, argv);
+    qInstallMessageHandler(g_toolkitMessages);
     app.setStyle(new DeferredIconStyle); // the desktop's style, its icons read when first shown
     app.SetVersionData();
     InstallToolkitTranslations(app);

@@ -1,10 +1,16 @@
 #include "textsizecache.h"
 
+#include "safefile/safefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -18,13 +24,39 @@ struct Entry
     int pixels;
 };
 
+// Only a regular file of at most kLargestFile bytes is read, opened without
+// following a link and without waiting: a link, a pipe, a device or a file
+// that has grown is no cache at all.
+QByteArray readSmallFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes;
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLargestFile) {
+        bytes.resize(kLargestFile + 1); // one more, to see a file that grew meanwhile
+        qsizetype got = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+            if (got == bytes.size())
+                break;
+        }
+        bytes.truncate(got > kLargestFile ? 0 : got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
 QList<Entry> readEntries(const QString &path)
 {
     QList<Entry> entries;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestFile)
-        return entries;
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    for (const QByteArray &line : readSmallFile(path).split('\n')) {
         const QList<QByteArray> fields = line.split(' ');
         bool ok = false;
         const int pixels = fields.size() == 2 ? fields[1].toInt(&ok) : 0;
@@ -65,10 +97,12 @@ void TextSizeCache::remember(const QString &key, int pixels)
     for (const Entry &entry : readEntries(m_path)) // the newest first
         if (entry.key != name && kept++ < kKeptEntries)
             text += entry.key + ' ' + QByteArray::number(entry.pixels) + '\n';
+    // Never through a link that stands at the cache's place: the link is
+    // replaced, and whatever it points to is left alone. A cache that cannot
+    // be written is no loss.
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
-        file.commit();
+    benri::SaveFile(QFile::encodeName(m_path).toStdString(), std::string_view(text.constData(), std::size_t(text.size())),
+             benri::LinkHandling::ReplaceLink);
 }
 
 Window1::TextSizeMemo TextSizeCache::memo()

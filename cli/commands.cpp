@@ -1,306 +1,184 @@
-// The six tools on the command line, on the same libraries as the window.
+// The commands of benri-cli, on the same libraries as the window. The
+// launcher has parsed the command line; each command runs on its structure.
+#include "io.h"
+#include "options.h"
+
 #include "charset/charset.h"
+#include "charset/utf8.h"
 #include "password/password.h"
 #include "qrcode/qrcode.h"
 #include "regex/regex.h"
+#include "safefile/safefile.h"
 #include "stream/stream.h"
 #include "toolerror.h"
 #include "unixtime/unixtime.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QImage>
-#include <QImageWriter>
-#include <QSaveFile>
-#include <cerrno>
-#include <limits>
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
+#include <limits>
 #include <malloc.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace benri;
+using namespace benri::cli;
 
 namespace {
 
-constexpr int kFailed = 2;        // usage errors and every other fault
-constexpr qsizetype kReadSize = 256 * 1024; // a read's most; memory stays a few times this
-constexpr int kDefaultPasswordLength = 63; // as the window's slider starts
-
-// The reader of our output went away (a pipe closed by `head`): stop quietly.
-struct OutputClosed
+void writeOut(const QByteArray &bytes)
 {
-};
-
-// A fault the user must hear of; the message names it.
-struct Failure
-{
-    QString message;
-};
-
-void writeAll(const char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(STDOUT_FILENO, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EPIPE)
-                throw OutputClosed{};
-            throw Failure{QStringLiteral("standard output: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))};
-        }
-        data += written;
-        size -= written;
-    }
+    WriteOut(std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
-void writeAll(const QByteArray &bytes)
+// Text as the tools take it, from UTF-8 that has been checked: a leading
+// byte-order mark stays, as every other character does.
+QString textOf(QByteArrayView utf8)
 {
-    writeAll(bytes.constData(), bytes.size());
+    return CharsetToText(utf8.toByteArray(), CharsetChoice::UTF8);
 }
 
-// The input: the file named, or standard input when none (or "-") is.
-class Input
+// The whole of an input, which must be UTF-8.
+QString readText(Input &input)
 {
-public:
-    explicit Input(const QString &path)
-        : m_name(path.isEmpty() || path == QLatin1String("-") ? QStringLiteral("standard input") : path)
-    {
-        if (path.isEmpty() || path == QLatin1String("-"))
-            return;
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0)
-            fail(errno);
-        struct stat info;
-        if (::fstat(m_fd, &info) == 0 && S_ISDIR(info.st_mode))
-            fail(EISDIR);
-    }
-    ~Input()
-    {
-        if (m_fd != STDIN_FILENO)
-            ::close(m_fd);
-    }
-    Input(const Input &) = delete;
-    Input &operator=(const Input &) = delete;
+    QByteArray bytes;
+    input.ReadAll(bytes);
+    const Utf8Check check = CheckUtf8(bytes.constData(), std::size_t(bytes.size()));
+    if (check.valid != std::size_t(bytes.size()))
+        throw Failure{input.Name() + ": "
+                      + InvalidUtf8Message(check.valid, static_cast<unsigned char>(bytes[qsizetype(check.valid)]))};
+    return textOf(bytes);
+}
 
-    // Up to `size` bytes; empty at the end.
-    QByteArray read(qsizetype size = kReadSize)
-    {
-        QByteArray buffer(size, Qt::Uninitialized);
-        for (;;) {
-            const ssize_t got = ::read(m_fd, buffer.data(), size_t(size));
-            if (got >= 0) {
-                buffer.truncate(got);
-                return buffer;
-            }
-            if (errno != EINTR)
-                fail(errno);
+CharsetChoice charsetOf(Charset charset)
+{
+    return charset == Charset::ShiftJis ? CharsetChoice::ShiftJIS : CharsetChoice::UTF8;
+}
+
+int run(const PasswordCommand &c)
+{
+    PasswordOptions options; // the window's check boxes as they start
+    if (c.upper || c.lower || c.digits || c.symbols) {
+        options.upper = c.upper;
+        options.lower = c.lower;
+        options.numbre = c.digits;
+        options.kigou = c.symbols;
+    }
+    options.except = c.excludeSimilar;
+    SystemRandom random;
+    QByteArray out;
+    for (std::int64_t i = 0; i < c.count; ++i) {
+        out += GeneratePassword(options, c.length, random).toUtf8() + '\n';
+        if (std::size_t(out.size()) >= kReadSize) {
+            writeOut(out);
+            out.clear();
         }
     }
-    QByteArray readAll()
-    {
-        QByteArray all;
-        for (QByteArray piece = read(); !piece.isEmpty(); piece = read())
-            all += piece;
-        return all;
-    }
-
-private:
-    [[noreturn]] void fail(int error) const
-    {
-        throw Failure{QStringLiteral("%1: %2").arg(m_name, QString::fromLocal8Bit(std::strerror(error)))};
-    }
-
-    QString m_name;
-    int m_fd = STDIN_FILENO;
-};
+    writeOut(out);
+    return 0;
+}
 
 // Runs the input through the stages and out, a piece at a time; at the end
 // each stage is finished after taking what the one before it left.
-void pipeAll(Input &input, const std::vector<std::unique_ptr<ByteStream>> &stages)
+void pipe(Input &input, const std::vector<std::unique_ptr<ByteStream>> &stages, QByteArray &piece)
 {
     for (;;) {
-        QByteArray piece = input.read();
+        piece.resize(qsizetype(kReadSize));
+        piece.truncate(qsizetype(input.Read(piece.data(), kReadSize)));
         const bool done = piece.isEmpty();
         for (const auto &stage : stages) {
-            if (!stage)
-                continue; // nothing to do in this direction
             QByteArray next;
             stage->Feed(piece, next);
             if (done)
                 stage->Finish(next);
             piece = std::move(next);
         }
-        writeAll(piece);
+        writeOut(piece);
         if (done)
             return;
     }
 }
 
-CharsetChoice charsetOption(const QCommandLineParser &parser)
+// A codec over FILE or standard input, a piece at a time: the text's
+// character set is made before encoding, and read after decoding.
+int run(const CodecCommand &c)
 {
-    const QString name = parser.value(QStringLiteral("charset")).toLower();
-    if (name == QLatin1String("utf8") || name == QLatin1String("utf-8"))
-        return CharsetChoice::UTF8;
-    if (name == QLatin1String("sjis") || name == QLatin1String("shift_jis") || name == QLatin1String("shiftjis"))
-        return CharsetChoice::ShiftJIS;
-    throw Failure{QStringLiteral("--charset: \"%1\" is not utf8 or sjis").arg(parser.value(QStringLiteral("charset")))};
-}
-
-// The step between the text's UTF-8 and the chosen character set; none for
-// UTF-8, whose bytes pass as they are.
-std::unique_ptr<ByteStream> charsetStage(CharsetChoice charset, bool encoding)
-{
-    if (charset == CharsetChoice::UTF8)
-        return nullptr;
-    return encoding ? MakeTextToCharset(charset) : MakeCharsetToText(charset);
-}
-
-const QCommandLineOption kCharset(QStringLiteral("charset"), QStringLiteral("Character set of the text: utf8 or sjis."),
-                                  QStringLiteral("utf8|sjis"), QStringLiteral("utf8"));
-const QCommandLineOption kDecode({QStringLiteral("d"), QStringLiteral("decode")}, QStringLiteral("Decode."));
-const QCommandLineOption kHelp({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."));
-
-// Every command's help: what it does, its usage, and its options.
-struct Command
-{
-    const char *name;
-    const char *usage;
-    const char *summary;
-    QList<QCommandLineOption> options;
-    int (*run)(const QCommandLineParser &);
-};
-
-QString helpOf(const Command &command)
-{
-    QString text = QStringLiteral("Usage: benri-cli %1 %2\n%3\n\nOptions:\n")
-                       .arg(QLatin1String(command.name), QLatin1String(command.usage), QLatin1String(command.summary));
-    for (const QCommandLineOption &option : command.options) {
-        QStringList names;
-        for (const QString &name : option.names())
-            names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
-        QString left = names.join(QStringLiteral(", "));
-        if (!option.valueName().isEmpty())
-            left += QLatin1Char(' ') + option.valueName();
-        text += QStringLiteral("  %1  %2\n").arg(left, -26).arg(option.description());
-    }
-    return text;
-}
-
-// ---- the commands ------------------------------------------------------------
-
-int runPassword(const QCommandLineParser &p)
-{
-    bool ok = true;
-    const int length = p.isSet(QStringLiteral("length")) ? p.value(QStringLiteral("length")).toInt(&ok)
-                                                         : kDefaultPasswordLength;
-    if (!ok || length < 8 || length > 256)
-        throw Failure{QStringLiteral("--length: give a number from 8 to 256")};
-    const int count = p.isSet(QStringLiteral("count")) ? p.value(QStringLiteral("count")).toInt(&ok) : 1;
-    if (!ok || count < 1)
-        throw Failure{QStringLiteral("--count: give a number from 1 on")};
-    PasswordOptions options; // the window's check boxes as they start
-    const bool chosen = p.isSet(QStringLiteral("upper")) || p.isSet(QStringLiteral("lower"))
-        || p.isSet(QStringLiteral("digits")) || p.isSet(QStringLiteral("symbols"));
-    if (chosen) {
-        options.upper = p.isSet(QStringLiteral("upper"));
-        options.lower = p.isSet(QStringLiteral("lower"));
-        options.numbre = p.isSet(QStringLiteral("digits"));
-        options.kigou = p.isSet(QStringLiteral("symbols"));
-    }
-    options.except = p.isSet(QStringLiteral("exclude-similar"));
-    SystemRandom random;
-    for (int i = 0; i < count; ++i)
-        writeAll(GeneratePassword(options, length, random).toUtf8() + '\n');
-    return 0;
-}
-
-// A codec over FILE or standard input: the text's character set is made
-// before encoding, and read after decoding.
-int runCodec(const QCommandLineParser &p, std::unique_ptr<ByteStream> codec, bool decoding)
-{
-    const CharsetChoice charset = charsetOption(p);
-    Input input(p.positionalArguments().value(0));
     std::vector<std::unique_ptr<ByteStream>> stages;
-    if (decoding) {
+    const bool convert = c.charset != Charset::Utf8; // UTF-8's bytes pass as they are
+    std::unique_ptr<ByteStream> codec;
+    switch (c.codec) {
+    case CodecCommand::Codec::Base64:
+        codec = c.decode ? MakeBase64Decoder() : MakeBase64Encoder(c.wrap);
+        break;
+    case CodecCommand::Codec::Uri:
+        codec = c.decode ? MakeUriDecoder() : MakeUriEncoder();
+        break;
+    case CodecCommand::Codec::Base32:
+        codec = MakeBase32Encoder();
+        break;
+    }
+    if (c.decode) {
         stages.push_back(std::move(codec));
-        stages.push_back(charsetStage(charset, false));
+        if (convert)
+            stages.push_back(MakeCharsetToText(charsetOf(c.charset)));
     } else {
-        stages.push_back(charsetStage(charset, true));
+        if (convert)
+            stages.push_back(MakeTextToCharset(charsetOf(c.charset)));
         stages.push_back(std::move(codec));
     }
-    pipeAll(input, stages);
+    Input input(c.input.path);
+    QByteArray piece(qsizetype(kReadSize), Qt::Uninitialized);
+    try {
+        pipe(input, stages, piece);
+    } catch (const ToolError &error) { // bad text, named with the input it stands in
+        throw Failure{input.Name() + ": " + error.message().toStdString()};
+    }
     return 0;
 }
 
-int runBase64(const QCommandLineParser &p)
+int run(const RegexCommand &c)
 {
-    bool ok = true;
-    const int columns = p.isSet(QStringLiteral("wrap")) ? p.value(QStringLiteral("wrap")).toInt(&ok) : 76;
-    if (!ok || columns < 0)
-        throw Failure{QStringLiteral("--wrap: give a number of columns, 0 for one line")};
-    return runCodec(p, p.isSet(kDecode) ? MakeBase64Decoder() : MakeBase64Encoder(columns), p.isSet(kDecode));
-}
-
-int runUri(const QCommandLineParser &p)
-{
-    return runCodec(p, p.isSet(kDecode) ? MakeUriDecoder() : MakeUriEncoder(), p.isSet(kDecode));
-}
-
-int runBase32(const QCommandLineParser &p)
-{
-    return runCodec(p, MakeBase32Encoder(), false);
-}
-
-int runRegex(const QCommandLineParser &p)
-{
-    const QStringList args = p.positionalArguments();
-    if (args.isEmpty())
-        throw Failure{QStringLiteral("give a PATTERN")};
-    const Matcher matcher(args.at(0));
-    Input input(args.value(1));
-    const QString subject = CharsetToText(input.readAll(), CharsetChoice::UTF8);
-    const QList<Match> matches =
-        matcher.Matches(subject, p.isSet(QStringLiteral("all")) ? std::numeric_limits<qsizetype>::max() : 1);
-    if (matches.isEmpty()) {
-        writeAll("NOT MATCH\n");
+    const Matcher matcher(textOf(QByteArrayView(c.pattern.data(), qsizetype(c.pattern.size()))));
+    Input input(c.input.path);
+    const QString subject = readText(input);
+    QByteArray out;
+    const qsizetype found = matcher.ForEachMatch(
+        subject, c.all ? std::numeric_limits<qsizetype>::max() : 1, [&](const Match &m) {
+            out += m.text.toUtf8() + '\n';
+            if (c.groups) {
+                for (qsizetype g = 0; g < m.groups.size(); ++g) {
+                    out += QByteArray::number(g + 1);
+                    if (m.groups.at(g))
+                        out += '\t' + m.groups.at(g)->toUtf8();
+                    out += '\n';
+                }
+            }
+            if (std::size_t(out.size()) >= kReadSize) {
+                writeOut(out);
+                out.clear();
+            }
+        });
+    if (found == 0) {
+        writeOut("NOT MATCH\n");
         return 1;
     }
-    QByteArray out;
-    for (const Match &m : matches) {
-        out += m.text.toUtf8() + '\n';
-        if (p.isSet(QStringLiteral("groups"))) {
-            for (qsizetype g = 0; g < m.groups.size(); ++g) {
-                out += QByteArray::number(g + 1);
-                if (m.groups.at(g))
-                    out += '\t' + m.groups.at(g)->toUtf8();
-                out += '\n';
-            }
-        }
-        if (out.size() >= kReadSize) {
-            writeAll(out);
-            out.clear();
-        }
-    }
-    writeAll(out);
+    writeOut(out);
     return 0;
 }
 
-int runUnixtime(const QCommandLineParser &p)
+int run(const UnixtimeCommand &c)
 {
-    QString text = p.positionalArguments().join(QLatin1Char(' '));
-    if (p.positionalArguments().isEmpty()) {
-        Input input{QString()};
-        text = CharsetToText(input.readAll(), CharsetChoice::UTF8);
+    QString text;
+    if (c.text) {
+        text = textOf(QByteArrayView(c.text->data(), qsizetype(c.text->size())));
+    } else {
+        Input input{std::string()};
+        text = readText(input);
     }
-    const std::optional<QString> shown = ConvertUnixTime(text);
+    const std::optional<QString> shown = ConvertUnixTimeChecked(text);
     if (!shown)
-        throw Failure{QStringLiteral("no ten-digit number in the text")};
-    writeAll(shown->toUtf8());
+        throw Failure{"no ten-digit number in the text"};
+    writeOut(shown->toUtf8());
     return 0;
 }
 
@@ -350,154 +228,71 @@ QByteArray terminalBlocks(const QImage &picture)
     return out;
 }
 
-int runQr(const QCommandLineParser &p)
+void save(const std::string &path, const QByteArray &bytes)
 {
-    const QStringList args = p.positionalArguments();
-    if (args.isEmpty())
-        throw Failure{QStringLiteral("give the TEXT to encode")};
-    const QString text = args.join(QLatin1Char(' '));
-    bool ok = true;
-    const int scale = p.isSet(QStringLiteral("scale")) ? p.value(QStringLiteral("scale")).toInt(&ok) : 0;
-    if (!ok || scale < 0 || scale > 100)
-        throw Failure{QStringLiteral("--scale: give a whole factor from 1 to 100")};
-    const QString file = p.value(QStringLiteral("output"));
-    if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        const QByteArray svg = MakeQRCodeSvg(text);
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(svg) != svg.size() || !out.commit())
-            throw Failure{QStringLiteral("%1: %2").arg(file, out.errorString())};
+    const std::string why = SaveFile(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!why.empty())
+        throw Failure{path + ": " + why};
+}
+
+bool endsWith(const std::string &text, std::string_view tail)
+{
+    if (text.size() < tail.size())
+        return false;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        char a = text[text.size() - tail.size() + i];
+        if (a >= 'A' && a <= 'Z')
+            a = char(a - 'A' + 'a');
+        if (a != tail[i])
+            return false;
+    }
+    return true;
+}
+
+int run(const QrCommand &c)
+{
+    const QString text = textOf(QByteArrayView(c.text.data(), qsizetype(c.text.size())));
+    if (endsWith(c.output, ".svg")) {
+        save(c.output, MakeQRCodeSvg(text));
         return 0;
     }
     const QRCodeResult result = MakeQRCode(text);
     if (result.picture.isNull())
-        throw Failure{QRErrorMessage(result)};
-    if (file.isEmpty() && isatty(STDOUT_FILENO)) {
-        writeAll(terminalBlocks(result.picture));
+        throw ToolError(QRErrorMessage(result));
+    if (c.output.empty() && isatty(STDOUT_FILENO)) {
+        writeOut(terminalBlocks(result.picture));
         return 0;
     }
-    const QImage picture = scale > 0 ? result.picture.scaled(result.picture.size() * scale, Qt::IgnoreAspectRatio,
-                                                              Qt::FastTransformation)
-                                     : EnlargeForExport(result.picture);
-    if (file.isEmpty()) { // a PNG down the pipe
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        writeAll(buffer.data());
-        return 0;
-    }
-    if (!file.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
-        throw Failure{QStringLiteral("--output: the file's name must end in .png or .svg")};
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Failure{QStringLiteral("%1: %2").arg(file, out.errorString())};
-    QImageWriter writer(&out, "PNG");
-    if (!writer.write(picture) || !out.commit())
-        throw Failure{QStringLiteral("%1: %2").arg(file, out.errorString())};
+    const QImage picture = c.scale > 0 ? ScaleQRCode(result.picture, c.scale) : EnlargeForExport(result.picture);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG"))
+        throw Failure{"the PNG picture could not be made"};
+    if (c.output.empty()) // a PNG down the pipe
+        writeOut(png);
+    else
+        save(c.output, png);
     return 0;
 }
 
-const QList<Command> &commands()
+struct Runner
 {
-    static const QList<Command> all = {
-        {"password", "[options]", "Generate passwords from the window's character pools.",
-         {{{QStringLiteral("l"), QStringLiteral("length")}, QStringLiteral("Characters in each password, 8 to 256 (63)."), QStringLiteral("LENGTH")},
-          {QStringLiteral("upper"), QStringLiteral("Use upper-case letters.")},
-          {QStringLiteral("lower"), QStringLiteral("Use lower-case letters.")},
-          {QStringLiteral("digits"), QStringLiteral("Use digits.")},
-          {QStringLiteral("symbols"), QStringLiteral("Use symbols.")},
-          {QStringLiteral("exclude-similar"), QStringLiteral("Leave out characters that look alike (0 O, 1 l I ...).")},
-          {{QStringLiteral("n"), QStringLiteral("count")}, QStringLiteral("How many passwords, one a line (1)."), QStringLiteral("COUNT")},
-          kHelp},
-         runPassword},
-        {"base64", "[options] [FILE]", "Base64-encode FILE (or standard input) in lines of 76 columns, or decode it leniently.",
-         {kDecode,
-          {{QStringLiteral("w"), QStringLiteral("wrap")}, QStringLiteral("Columns a line when encoding, 0 for one line (76)."), QStringLiteral("COLS")},
-          kCharset, kHelp},
-         runBase64},
-        {"uri", "[options] [FILE]", "Percent-encode FILE (or standard input) as a URI component, or decode it.",
-         {kDecode, kCharset, kHelp},
-         runUri},
-        {"base32", "[options] [FILE]", "Base32-encode FILE (or standard input), without padding.",
-         {kCharset, kHelp},
-         runBase32},
-        {"regex", "[options] PATTERN [FILE]",
-         "Print the first match of PATTERN in FILE (or standard input), or NOT MATCH.\n"
-         "Exit status: 0 for a match, 1 for none, 2 for an error.",
-         {{{QStringLiteral("a"), QStringLiteral("all")}, QStringLiteral("Print every match, one a line.")},
-          {{QStringLiteral("g"), QStringLiteral("groups")}, QStringLiteral("After each match, print its groups: number, tab, text.")},
-          kHelp},
-         runRegex},
-        {"unixtime", "[TEXT]", "Convert the first ten-digit number in TEXT (or standard input) with date.",
-         {kHelp},
-         runUnixtime},
-        {"qr", "[options] TEXT",
-         "Make the QR code of TEXT: a PNG or SVG file, blocks in a terminal, or a PNG down a pipe.",
-         {{{QStringLiteral("o"), QStringLiteral("output")}, QStringLiteral("Write to FILE.png or FILE.svg."), QStringLiteral("FILE")},
-          {QStringLiteral("scale"), QStringLiteral("Pixels a module in the PNG (enlarged to 1024 pixels or more)."), QStringLiteral("N")},
-          kHelp},
-         runQr},
-    };
-    return all;
-}
-
-QString mainHelp()
-{
-    QString text = QStringLiteral(
-        "Usage: benri-cli COMMAND [options] [arguments]\n"
-        "The six tools of the benri window on the command line: the same pools, codecs\n"
-        "(UTF-8 or the web's Shift_JIS), regular expressions, time conversion and QR codes.\n"
-        "Input comes from FILE, or from standard input when none is given; large inputs\n"
-        "are streamed.\n\nCommands:\n");
-    for (const Command &command : commands())
-        text += QStringLiteral("  %1  %2\n").arg(QLatin1String(command.name), -9).arg(QString::fromLatin1(command.summary).section(u'\n', 0, 0));
-    text += QStringLiteral(
-        "\nOptions:\n"
-        "  -h, --help     Show this help; \"benri-cli COMMAND --help\" for a command's.\n"
-        "  --version      Show the version.\n"
-        "\nExamples:\n"
-        "  benri-cli base64 --charset sjis notes.txt\n"
-        "  echo 'id=12345 at 1700000000' | benri-cli regex -a '[0-9]+'\n"
-        "  benri-cli qr -o site.png https://example.com/\n");
-    return text;
-}
-
-int run(const QStringList &arguments)
-{
-    const QString name = arguments.value(1);
-    if (name.isEmpty()) {
-        std::fputs(mainHelp().toUtf8().constData(), stderr);
-        return kFailed;
-    }
-    if (name == QLatin1String("-h") || name == QLatin1String("--help")) {
-        writeAll(mainHelp().toUtf8());
+    int operator()(const Print &p) const
+    {
+        WriteOut(p.text);
         return 0;
     }
-    if (name == QLatin1String("--version")) {
-        writeAll("benri-cli " BENRI_VERSION "\n");
-        return 0;
+    template <typename T>
+    int operator()(const T &command) const
+    {
+        return run(command);
     }
-    for (const Command &command : commands()) {
-        if (name != QLatin1String(command.name))
-            continue;
-        QCommandLineParser parser;
-        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
-        parser.addOptions(command.options);
-        if (!parser.parse(arguments.mid(1))) {
-            throw Failure{QStringLiteral("%1: %2\nTry \"benri-cli %1 --help\".")
-                              .arg(name, parser.errorText())};
-        }
-        if (parser.isSet(kHelp)) {
-            writeAll(helpOf(command).toUtf8());
-            return 0;
-        }
-        return command.run(parser);
-    }
-    throw Failure{QStringLiteral("\"%1\" is not a command; \"benri-cli --help\" lists them").arg(name)};
-}
+};
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int benri_cli_main(int argc, char **argv)
+extern "C" __attribute__((visibility("default"))) int benri_cli_run(const Command *command)
 {
     // A closed pipe is an error from write(), not a signal that kills us.
     std::signal(SIGPIPE, SIG_IGN);
@@ -505,19 +300,22 @@ extern "C" __attribute__((visibility("default"))) int benri_cli_main(int argc, c
     // rather than being mapped and unmapped each time.
     mallopt(M_MMAP_THRESHOLD, 8 << 20);
     mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    int argc = 1;
+    char name[] = "benri-cli";
+    char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("benri-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(BENRI_VERSION));
     try {
-        return run(QCoreApplication::arguments());
+        const int status = std::visit(Runner{}, *command);
+        FinishOutput();
+        return status;
     } catch (const OutputClosed &) {
         return 0;
     } catch (const Failure &failure) {
-        std::fprintf(stderr, "benri-cli: %s\n", failure.message.toUtf8().constData());
+        SayError(failure.message);
     } catch (const ToolError &error) {
-        std::fprintf(stderr, "benri-cli: %s\n", error.message().toUtf8().constData());
+        SayError(error.message().toStdString());
     } catch (const std::bad_alloc &) {
-        std::fputs("benri-cli: out of memory\n", stderr);
+        SayError("out of memory");
     }
     return kFailed;
 }

@@ -1,11 +1,17 @@
-// benri-cli's own executable: answers --version at once, and hands every
-// other command line to the tools, which live in a library of their own
-// beside it (loading the toolkit takes longer than printing a version).
+// benri-cli's own executable: parses the command line, answers help and
+// version itself, and hands every command to the tools, which live in a
+// library of their own beside it (loading the toolkit takes longer than
+// printing a version).
+#include "io.h"
+#include "options.h"
+
 #include <dlfcn.h>
 #include <cstdio>
 #include <cstring>
 #include <limits.h>
 #include <unistd.h>
+
+using namespace benri::cli;
 
 namespace {
 
@@ -32,10 +38,10 @@ void *openTools()
             continue;
         if (void *library = dlopen(path, RTLD_NOW | RTLD_LOCAL))
             return library;
-        std::fprintf(stderr, "benri-cli: %s\n", dlerror());
+        SayError(dlerror());
         return nullptr;
     }
-    std::fputs("benri-cli: the tools library (libbenri-cli.so) is missing\n", stderr);
+    SayError("the tools library (libbenri-cli.so) is missing");
     return nullptr;
 }
 
@@ -43,18 +49,35 @@ void *openTools()
 
 int main(int argc, char **argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("benri-cli " BENRI_VERSION "\n", stdout);
-        return 0;
+    // Before anything opens a descriptor of its own.
+    if (!HoldStandardDescriptors())
+        return kFailed;
+    auto parsed = Parse(std::vector<std::string>(argv, argv + argc));
+    if (const auto *error = std::get_if<UsageError>(&parsed)) {
+        SayError(error->message);
+        return kFailed;
+    }
+    const Command &command = std::get<Command>(parsed);
+    if (const auto *print = std::get_if<Print>(&command)) {
+        try {
+            WriteOut(print->text);
+            FinishOutput();
+            return 0;
+        } catch (const OutputClosed &) {
+            return 0;
+        } catch (const Failure &failure) {
+            SayError(failure.message);
+            return kFailed;
+        }
     }
     void *tools = openTools();
     if (!tools)
-        return 2;
-    using Main = int (*)(int, char **);
-    auto run = reinterpret_cast<Main>(dlsym(tools, "benri_cli_main"));
+        return kFailed;
+    using Run = int (*)(const Command *);
+    auto run = reinterpret_cast<Run>(dlsym(tools, "benri_cli_run"));
     if (!run) {
-        std::fputs("benri-cli: the tools library is not this version's\n", stderr);
-        return 2;
+        SayError("the tools library is not this version's");
+        return kFailed;
     }
-    return run(argc, argv);
+    return run(&command);
 }

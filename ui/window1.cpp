@@ -7,6 +7,7 @@
 #include "readablefont.h"
 #include "captionfit.h"
 #include "regex/regex.h"
+#include "safefile/safefile.h"
 #include "tabpanel.h"
 #include "textarea.h"
 #include "textfield.h"
@@ -20,7 +21,7 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMenu>
-#include <QSaveFile>
+#include <QFile>
 #include <QScreen>
 #include <QScrollArea>
 #include <QWindow>
@@ -587,13 +588,16 @@ void Window1::saveQRCode(bool svg)
     } else {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        EnlargeForExport(QRCanvas->backdrop()).save(&buffer, "PNG");
+        if (!EnlargeForExport(QRCanvas->backdrop()).save(&buffer, "PNG"))
+            throw ToolError(QStringLiteral("PNG 画像を作成できませんでした"));
     }
     // Written beside the target and moved into place at the end, so a
-    // failure leaves neither a partial file nor a damaged old one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw ToolError(QStringLiteral("%1 に保存できませんでした: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    // failure (a full disk among them) leaves the old file as it was.
+    const std::string why = SaveFile(QFile::encodeName(path).toStdString(),
+                                     std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!why.empty())
+        throw ToolError(QStringLiteral("%1 に保存できませんでした: %2")
+                            .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(why.c_str())));
 }
 
 CharsetChoice Window1::charsetChoice() const

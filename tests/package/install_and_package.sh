@@ -27,7 +27,9 @@ check "install into a staging folder" cmake --install "$build" --prefix "$stage/
 check "the installed benri-cli finds its tools" bash -c "echo -n abc | '$stage/usr/bin/benri-cli' base64 | grep -qx YWJj"
 check "benri-cli has a manual page" test -s "$stage/usr/share/man/man1/benri-cli.1"
 check "benri-cli has bash completion" bash -c "source /usr/share/bash-completion/bash_completion && source '$stage/usr/share/bash-completion/completions/benri-cli' && complete -p benri-cli"
-check "desktop entry is valid" desktop-file-validate "$stage/usr/share/applications/benri.desktop"
+# Hints (two main categories list the program twice in menus) count too.
+check "desktop entry is valid, without a hint" bash -c \
+  "said=\$(desktop-file-validate '$stage/usr/share/applications/benri.desktop' 2>&1) && echo \"\$said\" && [ -z \"\$said\" ]"
 check "AppStream metadata is valid" appstreamcli validate --no-net "$stage/usr/share/metainfo/org.example.benri.metainfo.xml"
 check "the entry names the window's class" grep -qx 'StartupWMClass=benri' "$stage/usr/share/applications/benri.desktop"
 check "the entry has Japanese and English names" grep -q '^Name\[ja\]=もふりんの便利ツール' "$stage/usr/share/applications/benri.desktop"

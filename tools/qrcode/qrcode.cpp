@@ -36,6 +36,29 @@ QImage EnlargeForExport(const QImage &picture, int side)
     return large;
 }
 
+QImage ScaleQRCode(const QImage &picture, int modulePixels)
+{
+    constexpr int kRendered = 2; // pixels a module as libzint draws by default
+    if (picture.isNull() || modulePixels < 1)
+        return {};
+    const QSize modules = picture.size() / kRendered;
+    if (qint64(std::max(modules.width(), modules.height())) * modulePixels > kLargestExportSide)
+        throw ToolError(QStringLiteral("QRコードの画像が大きすぎます（%1×%2 ピクセル、一辺 %3 ピクセルまで）")
+                            .arg(qint64(modules.width()) * modulePixels)
+                            .arg(qint64(modules.height()) * modulePixels)
+                            .arg(kLargestExportSide));
+    // One pixel a module first, read from each module's top-left pixel.
+    const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+    QImage single(modules, QImage::Format_RGB32);
+    for (int y = 0; y < modules.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y * kRendered));
+        auto *out = reinterpret_cast<QRgb *>(single.scanLine(y));
+        for (int x = 0; x < modules.width(); ++x)
+            out[x] = in[x * kRendered];
+    }
+    return modulePixels == 1 ? single : single.scaled(modules * modulePixels, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
 QString QRErrorName(int error)
 {
     switch (error) {

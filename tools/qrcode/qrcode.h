@@ -23,6 +23,16 @@ QByteArray MakeQRCodeSvg(const QString &text);
 // least `side` pixels: crisp when pasted into a document and printed.
 QImage EnlargeForExport(const QImage &picture, int side = 1024);
 
+// The largest side, in pixels, of a picture made for export: a larger one
+// takes gigabytes to make and no reader decodes it.
+inline constexpr int kLargestExportSide = 8192;
+
+// The symbol as MakeQRCode renders it (two pixels a module), redrawn at
+// `modulePixels` pixels a module, from 1 on, module edges kept hard.
+// Raises ToolError when the picture would be larger than kLargestExportSide
+// a side.
+QImage ScaleQRCode(const QImage &picture, int modulePixels);
+
 // "ErrorTooLong" and the other names for libzint's error codes 5 to 11;
 // the empty text for any other code.
 QString QRErrorName(int error);

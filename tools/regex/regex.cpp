@@ -145,6 +145,14 @@ std::optional<QString> Matcher::FirstMatch(const QString &subject) const
 
 QList<Match> Matcher::Matches(const QString &subject, qsizetype most) const
 {
+    QList<Match> found;
+    ForEachMatch(subject, most, [&found](const Match &m) { found.append(m); });
+    return found;
+}
+
+qsizetype Matcher::ForEachMatch(const QString &subject, qsizetype most,
+                                const std::function<void(const Match &)> &found) const
+{
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> match(
         pcre2_match_data_create_from_pattern(d->code.get(), nullptr));
     std::unique_ptr<pcre2_match_context, ContextDeleter> context(pcre2_match_context_create(nullptr));
@@ -174,12 +182,12 @@ QList<Match> Matcher::Matches(const QString &subject, qsizetype most) const
         return rc;
     };
 
-    QList<Match> found;
+    qsizetype count = 0;
     const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(match.get());
     const uint32_t groups = pcre2_get_ovector_count(match.get());
     PCRE2_SIZE from = 0;
     uint32_t options = 0;
-    while (found.size() < most && from <= length) {
+    while (count < most && from <= length) {
         if (run(from, options) == PCRE2_ERROR_NOMATCH) {
             if (options == 0)
                 break;
@@ -201,12 +209,13 @@ QList<Match> Matcher::Matches(const QString &subject, qsizetype most) const
             else
                 m.groups.append(subject.mid(qsizetype(ovector[2 * g]), qsizetype(ovector[2 * g + 1] - ovector[2 * g])));
         }
-        found.append(std::move(m));
+        ++count;
+        found(m);
         // After an empty match, look for a non-empty one at the same place first.
         options = ovector[1] == ovector[0] ? PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED : 0;
         from = std::max(ovector[1], start);
     }
-    return found;
+    return count;
 }
 
 std::optional<QString> FindFirstMatch(const QString &pattern, const QString &subject)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,6 +37,10 @@ public:
     // one at the same place, else the next character). Raises ToolError as
     // FirstMatch does.
     QList<Match> Matches(const QString &subject, qsizetype most) const;
+    // The same matches, each handed to `found` as soon as it is found and
+    // kept no longer, so that memory does not grow with their number.
+    // Returns how many were found.
+    qsizetype ForEachMatch(const QString &subject, qsizetype most, const std::function<void(const Match &)> &found) const;
 
 private:
     struct Private;

@@ -1,6 +1,7 @@
 #include "stream.h"
 
 #include "base32/base32.h"
+#include "charset/utf8.h"
 #include "codec/codec.h"
 #include "codec/codecparts.h"
 #include "toolerror.h"
@@ -74,26 +75,70 @@ private:
     QByteArray m_carry;
 };
 
-// Three bytes a column make four lines whole (57 bytes one line of 76);
-// with no wrapping, three bytes make four characters.
-class Base64Encoder final : public GroupEncoder
+// Base64 in lines of any width, kept apart from the encoding (as a line may
+// be wider than any piece): whole groups of three bytes are encoded as they
+// come and the text is cut into lines on its way out, so that what is kept
+// between pieces is at most two bytes, whatever the width.
+class Base64Encoder final : public ByteStream
 {
 public:
-    explicit Base64Encoder(int lineWrap)
-        : GroupEncoder(lineWrap > 0 ? 3 * qsizetype(lineWrap) : 3)
-        , m_wrap(std::max(0, lineWrap))
+    explicit Base64Encoder(qint64 lineWrap)
+        : m_wrap(std::max<qint64>(0, lineWrap))
     {
+    }
+    void Feed(QByteArrayView in, QByteArray &out) override
+    {
+        if (!m_carry.isEmpty()) {
+            const qsizetype take = std::min(3 - m_carry.size(), in.size());
+            m_carry.append(in.first(take));
+            in = in.sliced(take);
+            if (m_carry.size() < 3)
+                return;
+            put(EncodeBase64Ascii(m_carry, 0), out);
+            m_carry.clear();
+        }
+        const qsizetype whole = in.size() / 3 * 3;
+        if (whole > 0)
+            put(EncodeBase64Ascii(in.first(whole), 0), out);
+        m_carry = in.sliced(whole).toByteArray();
+    }
+    void Finish(QByteArray &out) override
+    {
+        if (!m_carry.isEmpty())
+            put(EncodeBase64Ascii(m_carry, 0), out);
+        m_carry.clear();
+        if (m_written)
+            out.append('\n');
     }
 
 private:
-    void encode(QByteArrayView bytes, QByteArray &out) override
+    // Appends `text`, breaking the line wherever it reaches the width. A
+    // break is written only before more text, never at the very end.
+    void put(const QByteArray &text, QByteArray &out)
     {
-        if (m_written && m_wrap > 0)
-            out.append('\n');
-        out.append(EncodeBase64Ascii(bytes, m_wrap));
-        m_written = true;
+        m_written = m_written || !text.isEmpty();
+        if (m_wrap == 0) {
+            out.append(text);
+            return;
+        }
+        const qsizetype old = out.size();
+        out.reserve(old + text.size() + text.size() / qsizetype(std::min<qint64>(m_wrap, text.size() + 1)) + 1);
+        for (qsizetype at = 0; at < text.size();) {
+            if (m_column == m_wrap) {
+                out.append('\n');
+                m_column = 0;
+            }
+            const qsizetype take = qsizetype(std::min<qint64>(m_wrap - m_column, text.size() - at));
+            out.append(text.constData() + at, take);
+            m_column += take;
+            at += take;
+        }
     }
-    int m_wrap;
+
+    const qint64 m_wrap;
+    qint64 m_column = 0;
+    QByteArray m_carry;
+    bool m_written = false;
 };
 
 // Five bytes make eight characters.
@@ -212,9 +257,9 @@ private:
 };
 
 // UTF-8 in, Shift_JIS out, counting lines and characters to say where a
-// character that Shift_JIS cannot hold stands. A sequence cut by a piece's
-// end waits for the rest; one the input ends in the middle of reads as
-// U+FFFD, which Shift_JIS cannot hold.
+// character that Shift_JIS cannot hold stands. A character cut by a piece's
+// end waits for the rest. Bytes that are not UTF-8 are an error naming the
+// offset of the first of them: they stand for no character at all.
 class Utf8ToShiftJis final : public ByteStream
 {
 public:
@@ -222,29 +267,26 @@ public:
     {
         QByteArray data;
         in = afterCarry(m_carry, in, data);
-        // The last lead byte, if its sequence is not complete.
-        qsizetype keep = in.size();
-        for (qsizetype j = in.size() - 1; j >= 0 && j >= in.size() - 3; --j) {
-            const auto b = static_cast<unsigned char>(in[j]);
-            if (b < 0x80)
-                break;
-            if (b >= 0xC0) {
-                const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-                if (in.size() - j < length)
-                    keep = j;
-                break;
-            }
-        }
-        m_carry = in.sliced(keep).toByteArray();
-        encode(in.first(keep), out);
+        const Utf8Check check = CheckUtf8(in.data(), size_t(in.size()));
+        const qsizetype valid = qsizetype(check.valid);
+        if (valid < in.size() && !check.cutShort)
+            fail(m_offset + valid, in[valid]);
+        m_carry = in.sliced(valid).toByteArray();
+        encode(in.first(valid), out);
     }
     void Finish(QByteArray &out) override
     {
-        if (!m_carry.isEmpty())
-            encode(std::exchange(m_carry, QByteArray()), out);
+        Q_UNUSED(out);
+        if (!m_carry.isEmpty()) // the input ended inside a character
+            fail(m_offset, m_carry.front());
     }
 
 private:
+    [[noreturn]] static void fail(qint64 offset, char byte)
+    {
+        throw ToolError(QString::fromStdString(InvalidUtf8Message(quint64(offset), static_cast<unsigned char>(byte))));
+    }
+
     void encode(QByteArrayView utf8, QByteArray &out)
     {
         if (utf8.isEmpty())
@@ -254,8 +296,8 @@ private:
         } catch (const ToolError &error) {
             locate(CharsetToText(utf8.toByteArray(), CharsetChoice::UTF8), error);
         }
-        // What went before was well-formed UTF-8 (else it would have raised
-        // an error): a character is a byte that does not continue another.
+        m_offset += utf8.size();
+        // A character is a byte that does not continue another.
         const qsizetype feeds = utf8.count('\n');
         if (feeds > 0) {
             m_line += feeds;
@@ -289,6 +331,7 @@ private:
     }
 
     QByteArray m_carry;
+    qint64 m_offset = 0; // bytes read before the carry
     qint64 m_line = 1;
     qint64 m_column = 0;
 };
@@ -334,7 +377,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ByteStream> MakeBase64Encoder(int lineWrap) { return std::make_unique<Base64Encoder>(lineWrap); }
+std::unique_ptr<ByteStream> MakeBase64Encoder(qint64 lineWrap) { return std::make_unique<Base64Encoder>(lineWrap); }
 std::unique_ptr<ByteStream> MakeBase64Decoder() { return std::make_unique<Base64Decoder>(); }
 std::unique_ptr<ByteStream> MakeUriEncoder() { return std::make_unique<UriEncoder>(); }
 std::unique_ptr<ByteStream> MakeUriDecoder() { return std::make_unique<UriDecoder>(); }

@@ -24,7 +24,8 @@ public:
 
 // Base64 in lines of `lineWrap` characters (one line when 0), each ended by
 // a line feed as the command-line base64 writes them: EncodeBase64's lines.
-std::unique_ptr<ByteStream> MakeBase64Encoder(int lineWrap = 76);
+// What is kept between pieces does not grow with the width.
+std::unique_ptr<ByteStream> MakeBase64Encoder(qint64 lineWrap = 76);
 // DecodeBase64's lenient reading.
 std::unique_ptr<ByteStream> MakeBase64Decoder();
 // EncodeURLComponent's escapes, with a line feed at the end.
@@ -36,7 +37,8 @@ std::unique_ptr<ByteStream> MakeBase32Encoder();
 
 // UTF-8 text to the chosen character set, as TextToCharset makes it. A
 // character Shift_JIS cannot hold raises ToolError naming it and where it
-// stands (line and character, counted from 1). UTF-8 passes unchanged.
+// stands (line and character, counted from 1); bytes that are not UTF-8
+// raise ToolError naming the offset of the first. UTF-8 passes unchanged.
 std::unique_ptr<ByteStream> MakeTextToCharset(CharsetChoice choice);
 // The chosen character set to UTF-8 text, as CharsetToText reads it. UTF-8
 // passes unchanged.

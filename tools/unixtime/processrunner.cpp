@@ -33,6 +33,11 @@ QStringList ProcessRunner::Translate(const QString &commandLine) const
 
 QString ProcessRunner::Execute(const QString &commandLine) const
 {
+    return QString::fromLocal8Bit(Run(commandLine).output);
+}
+
+ProcessOutcome ProcessRunner::Run(const QString &commandLine) const
+{
     QStringList words = Translate(commandLine);
     if (words.isEmpty())
         throw ToolError(QStringLiteral("実行するコマンドがありません"));
@@ -44,7 +49,8 @@ QString ProcessRunner::Execute(const QString &commandLine) const
     if (!process.waitForStarted(-1))
         throw ToolError(QStringLiteral("コマンド %1 を起動できませんでした: %2").arg(program, process.errorString()));
     process.waitForFinished(-1);
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
+    return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode(),
+            process.exitStatus() == QProcess::CrashExit};
 }
 
 } // namespace benri

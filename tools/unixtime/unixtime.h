@@ -18,4 +18,9 @@ QString UnixTimeCommandLine(const QString &digits);
 // The command runs through `runner`, or a new ProcessRunner when none is given.
 std::optional<QString> ConvertUnixTime(const QString &text, const ProcessRunner *runner = nullptr);
 
+// The same, for a caller that must not pass a failure off as a result (the
+// command line): a `date` that fails or prints nothing raises ToolError with
+// date's own message.
+std::optional<QString> ConvertUnixTimeChecked(const QString &text, const ProcessRunner *runner = nullptr);
+
 } // namespace benri

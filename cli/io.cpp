@@ -1,0 +1,126 @@
+#include "io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace benri::cli {
+
+bool HoldStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // Reading from the output or writing to the input fails with EBADF.
+        const int held = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY));
+        if (held < 0)
+            return false;
+        if (held != fd) { // lower ones are all open, so this is rare
+            if (::dup2(held, fd) != fd)
+                return false;
+            ::close(held);
+        }
+    }
+    return true;
+}
+
+std::string Describe(int error)
+{
+    return std::strerror(error);
+}
+
+void WriteOut(std::string_view data)
+{
+    const char *p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDOUT_FILENO, p, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EPIPE)
+                throw OutputClosed{};
+            throw Failure{"standard output: " + Describe(errno)};
+        }
+        p += written;
+        left -= std::size_t(written);
+    }
+}
+
+void FinishOutput()
+{
+    if (::close(STDOUT_FILENO) != 0 && errno != EINTR)
+        throw Failure{"standard output: " + Describe(errno)};
+}
+
+void SayError(std::string_view message)
+{
+    std::string line = "benri-cli: ";
+    line.append(message);
+    if (line.back() != '\n')
+        line += '\n';
+    const char *p = line.data();
+    std::size_t left = line.size();
+    while (left > 0) {
+        const ssize_t written = ::write(STDERR_FILENO, p, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        p += written;
+        left -= std::size_t(written);
+    }
+}
+
+Input::Input(const std::string &path)
+{
+    if (path.empty() || path == "-") {
+        m_name = "standard input";
+        return;
+    }
+    m_name = path;
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0)
+        fail(errno);
+    struct stat info;
+    if (::fstat(m_fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        fail(EISDIR);
+    }
+}
+
+Input::~Input()
+{
+    if (m_fd > STDIN_FILENO)
+        ::close(m_fd);
+}
+
+std::size_t Input::Read(char *buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(m_fd, buffer, size);
+        if (got >= 0)
+            return std::size_t(got);
+        if (errno != EINTR)
+            fail(errno);
+    }
+}
+
+std::size_t Input::SizeHint() const
+{
+    struct stat info;
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    return at >= 0 && info.st_size > at ? std::size_t(info.st_size - at) : 0;
+}
+
+void Input::fail(int error) const
+{
+    throw Failure{m_name + ": " + Describe(error)};
+}
+
+} // namespace benri::cli

@@ -1,0 +1,93 @@
+#pragma once
+
+// benri-cli's input and output, plain C++: every read and write checked,
+// and a fault named by what was being read or written.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace benri::cli {
+
+constexpr int kFailed = 2;                    // usage errors and every other fault
+constexpr std::size_t kReadSize = 256 * 1024; // a read's most; memory stays a few times this
+
+// A fault the user must hear of; the message names it.
+struct Failure
+{
+    std::string message;
+};
+
+// The reader of our output went away (a pipe closed by `head`): stop quietly.
+struct OutputClosed
+{
+};
+
+// Makes sure that descriptors 0, 1 and 2 are taken before anything else
+// opens a descriptor: one that was closed is held by /dev/null opened the
+// wrong way round, so that using it fails with "Bad file descriptor" and
+// never reaches a descriptor the program opened for itself. Call it first.
+// Returns false when that could not be done.
+bool HoldStandardDescriptors();
+
+// The system's words for an error number.
+std::string Describe(int error);
+
+// Writes all of `data` to standard output. Raises OutputClosed when the
+// reader has gone, Failure for any other fault.
+void WriteOut(std::string_view data);
+
+// Raises Failure when standard output cannot be closed cleanly (a write
+// that a file system reports only then).
+void FinishOutput();
+
+// Writes a message to standard error, prefixed "benri-cli: " and ended by a
+// line feed. Where standard error is gone, nothing more can be done.
+void SayError(std::string_view message);
+
+// The input: a file named, or standard input.
+class Input
+{
+public:
+    // Opens `path`, or takes standard input when it is empty or "-".
+    // Raises Failure naming the file when it cannot be read.
+    explicit Input(const std::string &path);
+    ~Input();
+    Input(const Input &) = delete;
+    Input &operator=(const Input &) = delete;
+
+    // Up to `size` bytes into `buffer`; 0 at the end. Raises Failure.
+    std::size_t Read(char *buffer, std::size_t size);
+    // The rest of the input, appended to `out` (a std::string or a
+    // QByteArray): read straight into it, with room for the whole of a
+    // file made at once. Raises Failure.
+    template <typename Buffer>
+    void ReadAll(Buffer &out)
+    {
+        std::size_t used = std::size_t(out.size());
+        std::size_t room = used + SizeHint() + kReadSize;
+        for (;;) {
+            if (std::size_t(out.size()) < room)
+                out.resize(decltype(out.size())(room));
+            const std::size_t got = Read(out.data() + used, room - used);
+            if (got == 0)
+                break;
+            used += got;
+            if (used == room)
+                room += room / 2;
+        }
+        out.resize(decltype(out.size())(used));
+    }
+
+    // The bytes left in a regular file; 0 for anything else.
+    std::size_t SizeHint() const;
+
+    const std::string &Name() const { return m_name; }
+
+private:
+    [[noreturn]] void fail(int error) const;
+
+    std::string m_name;
+    int m_fd = 0;
+};
+
+} // namespace benri::cli

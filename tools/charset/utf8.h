@@ -1,0 +1,84 @@
+#pragma once
+
+// Checking UTF-8 without the toolkit: the command line reads its text with
+// this before anything else touches it.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace benri {
+
+struct Utf8Check
+{
+    // Bytes from the start that are well-formed UTF-8, whole characters only.
+    std::size_t valid = 0;
+    // Whether the bytes after `valid` are only the start of a character that
+    // the end of the data cut short (more may follow in a stream); otherwise
+    // `valid` is the offset of the first byte that is not UTF-8, or the size.
+    bool cutShort = false;
+};
+
+// Well-formed means as Unicode defines it: no overlong forms, no surrogates,
+// nothing above U+10FFFF. Runs of ASCII are checked eight bytes at a time.
+inline Utf8Check CheckUtf8(const char *data, std::size_t size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto *const begin = p;
+    const auto *const end = p + size;
+    while (p < end) {
+        while (end - p >= 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, p, 8);
+            if (eight & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
+        const unsigned b = *p;
+        if (b < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        unsigned lower = 0x80;
+        unsigned upper = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            lower = b == 0xE0 ? 0xA0 : 0x80;
+            upper = b == 0xED ? 0x9F : 0xBF;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            lower = b == 0xF0 ? 0x90 : 0x80;
+            upper = b == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return {std::size_t(p - begin), false};
+        }
+        for (int i = 1; i < length; ++i) {
+            if (p + i == end)
+                return {std::size_t(p - begin), true};
+            const unsigned next = p[i];
+            if (next < (i == 1 ? lower : 0x80) || next > (i == 1 ? upper : 0xBF))
+                return {std::size_t(p - begin), false};
+        }
+        p += length;
+    }
+    return {size, false};
+}
+
+// What the user reads about bytes that are not UTF-8: where the first one
+// stands, counted in bytes from 0, and its value.
+inline std::string InvalidUtf8Message(std::uint64_t offset, unsigned char byte)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string message = "UTF-8 として正しくないバイト 0x";
+    message += kHex[byte >> 4];
+    message += kHex[byte & 15];
+    message += " があります（オフセット " + std::to_string(offset) + "）";
+    return message;
+}
+
+} // namespace benri
