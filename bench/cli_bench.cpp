@@ -121,6 +121,8 @@ void registerCli()
         {"uri -d", QStringLiteral("yes %E6%97%A5%E6%9C%AC | ") + gib, {kCli, "uri", "-d"}},
         {"base64 --charset sjis", QStringLiteral("yes 日本語のテキスト | ") + gib, {kCli, "base64", "--charset", "sjis"}},
         {"base64 -d --charset sjis", QStringLiteral("yes k/qWe4zqgsyDZYNMg1iDZw== | ") + gib, {kCli, "base64", "-d", "--charset", "sjis"}},
+        // One line wider than the whole input: still a stream.
+        {"base64 -w 2000000000", QStringLiteral("head -c 1073741824 /dev/zero"), {kCli, "base64", "-w", "2000000000"}},
     };
     for (const Stream &stream : streams) {
         const QString name = QStringLiteral("Cli/Peak/") + QLatin1String(stream.what) + QStringLiteral("/1GiB");
@@ -134,6 +136,24 @@ void registerCli()
         })->Iterations(1);
         targets().push_back({QStringLiteral("peak memory, 1 GiB: benri-cli ") + QLatin1String(stream.what) + QStringLiteral(" (MiB)"),
                              name, {}, 32.0, QStringLiteral("peak_MiB")});
+    }
+
+    // regex reads its whole input (a pattern may span lines) and prints
+    // every match as it finds it: memory a small multiple of the input,
+    // however many matches there are.
+    {
+        const QString name = QStringLiteral("Cli/Peak/regex -a/64MiB");
+        add(name, [](benchmark::State &state) {
+            qint64 peak = 0;
+            for (auto _ : state)
+                peak = peakWhileStreaming(QStringLiteral("yes 'order 12345 at 1700000000 日本語' | head -c 67108864"),
+                                          {kCli, QStringLiteral("regex"), QStringLiteral("-a"), QStringLiteral("[0-9]+")});
+            if (peak < 0)
+                state.SkipWithError("the search failed");
+            state.counters["peak_MiB"] = double(peak) / 1024.0;
+        })->Iterations(1);
+        targets().push_back({QStringLiteral("peak memory, 64 MiB: benri-cli regex -a (MiB, 4 x input)"), name, {}, 4.0 * 64,
+                             QStringLiteral("peak_MiB")});
     }
 
     auto startup = [](const QStringList &command) {

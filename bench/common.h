@@ -34,8 +34,8 @@ struct Target
     QString ours;
     QString reference; // empty: `limit` is in the unit of `ours` itself
     double limit;
-    QString counter;           // empty: the time in milliseconds
-    QString referenceCounter;  // the reference's counter, when not `counter`
+    QString counter = {};      // empty: the time in milliseconds
+    QString referenceCounter = {}; // the reference's counter, when not `counter`
     bool difference = false;   // ours minus the reference, not their ratio
 };
 std::vector<Target> &targets();

@@ -47,7 +47,8 @@ QString readText(Input &input)
     if (check.valid != std::size_t(bytes.size()))
         throw Failure{input.Name() + ": "
                       + InvalidUtf8Message(check.valid, static_cast<unsigned char>(bytes[qsizetype(check.valid)]))};
-    return textOf(bytes);
+    return CharsetToText(bytes, CharsetChoice::UTF8); // the bytes go once the text is made
+
 }
 
 CharsetChoice charsetOf(Charset charset)

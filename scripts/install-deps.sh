@@ -5,9 +5,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n libfontconfig-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n libfontconfig-dev libxcb1-dev
   libzint-dev libpcre2-dev
-  fonts-noto-cjk fonts-motoya-l-maruberi
+  fonts-noto-cjk fonts-motoya-l-maruberi fonts-noto-color-emoji
   xvfb xauth xclip xdotool
   zbar-tools libzbar-dev zxing-cpp-tools
   clang libclang-rt-14-dev libbenchmark-dev

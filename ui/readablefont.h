@@ -15,6 +15,8 @@ inline constexpr std::pair<char, char> kLookAlikes[] = {
 double GlyphDifference(const QFont &font, QChar a, QChar b);
 
 // The installed monospace face in which the look-alikes differ most, at the
-// size of `base`: chosen by drawing them, not by the faces' names. `base`
-// itself when no monospace face is installed.
+// size of `base`: chosen by drawing them, not by the faces' names. Only a
+// face that has its own glyph for every character of the pools counts, and
+// never one that draws in colour (an emoji face). `base` itself when no
+// face qualifies.
 QFont ReadablePasswordFont(const QFont &base);

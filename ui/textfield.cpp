@@ -1,5 +1,6 @@
 #include "textfield.h"
 
+#include "clipboardtext.h"
 #include "accessibility.h"
 
 #include <QAccessible>
@@ -205,7 +206,7 @@ void TextField::paste()
 {
     if (m_readOnly)
         return;
-    const QString pasted = QGuiApplication::clipboard()->text();
+    const QString pasted = ClipboardText();
     if (!pasted.isEmpty() || hasSelectedText())
         insertTyped(pasted);
 }
@@ -843,7 +844,7 @@ void TextField::mouseReleaseEvent(QMouseEvent *event)
     } else if (event->button() == Qt::MiddleButton && !m_readOnly
                && QGuiApplication::clipboard()->supportsSelection()) {
         deselect();
-        insert(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        insert(ClipboardText(QClipboard::Selection));
     }
 }
 

@@ -20,6 +20,29 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
+
+namespace {
+
+// The id of the program's window once it shows, found as a desktop finds
+// it; empty when it has not shown within 20 seconds.
+QString windowOf(const QProcess &program)
+{
+    for (int i = 0; i < 200; ++i) {
+        QProcess find;
+        find.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--pid"), QString::number(program.processId()),
+                                               QStringLiteral("--name"), QStringLiteral("もふりんの便利ツール")});
+        find.waitForFinished();
+        const QString id = QString::fromLatin1(find.readAllStandardOutput()).split(u'\n').value(0).trimmed();
+        if (!id.isEmpty())
+            return id;
+        QTest::qWait(100);
+    }
+    return {};
+}
+
+} // namespace
 
 class TestApp : public QObject
 {
@@ -264,6 +287,110 @@ private slots:
         QCOMPARE(later.recall(QStringLiteral("a")), 11);
     }
 
+    // Whatever stands at the cache's place, the cache reads only a small
+    // regular file, at once, and writes only a file of its own there: a
+    // pipe does not block it, a device does not fill the memory, and a
+    // link's target is never written.
+    void oddThingsAtTheCachePlace_data()
+    {
+        QTest::addColumn<QString>("what");
+        for (const char *what : {"pipe", "link to a device", "link to a file", "folder", "large file"})
+            QTest::newRow(what) << QString::fromLatin1(what);
+    }
+    void oddThingsAtTheCachePlace()
+    {
+        QFETCH(QString, what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("text-size"));
+        const QString target = dir.filePath(QStringLiteral("someone's file"));
+        const QByteArray kept(20000, 'k');
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kept) == kept.size());
+        file.close();
+        if (what == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (what == QLatin1String("link to a device"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (what == QLatin1String("link to a file"))
+            QVERIFY(QFile::link(target, path));
+        else if (what == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path));
+        else
+            QVERIFY(QFile::copy(target, path));
+
+        TextSizeCache cache(path);
+        QCOMPARE(cache.recall(QStringLiteral("a")), std::nullopt);
+        cache.remember(QStringLiteral("a"), 12);
+        if (what != QLatin1String("folder"))
+            QCOMPARE(cache.recall(QStringLiteral("a")), 12);
+        QFile after(target);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), kept);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 2);
+    }
+
+    // The real program with such things at its cache place opens its window
+    // as it always does, and leaves a link's target alone.
+    void programOpensWithOddCacheFiles_data()
+    {
+        QTest::addColumn<QString>("what");
+        for (const char *what : {"pipe", "link to a device", "link to a file"})
+            QTest::newRow(what) << QString::fromLatin1(what);
+    }
+    void programOpensWithOddCacheFiles()
+    {
+        QFETCH(QString, what);
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("xdotool is not installed");
+        QTemporaryDir home;
+        QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("cache/benri"))));
+        const QString path = home.filePath(QStringLiteral("cache/benri/text-size"));
+        const QString target = home.filePath(QStringLiteral("notes.txt"));
+        const QByteArray kept(20000, 'n');
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kept) == kept.size());
+        file.close();
+        if (what == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(what == QLatin1String("link to a device") ? QStringLiteral("/dev/zero") : target, path));
+
+        QProcess benri;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        benri.setProcessEnvironment(env);
+        benri.start(QStringLiteral(BENRI_EXECUTABLE), {});
+        QVERIFY(benri.waitForStarted());
+        QVERIFY2(!windowOf(benri).isEmpty(), "the window did not appear");
+        benri.kill();
+        benri.waitForFinished();
+        QFile after(target);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), kept);
+    }
+
+    // A display that is named but does not answer: the program's own words
+    // and status 2, not the toolkit's abort.
+    void unreachableDisplayIsNamed()
+    {
+        int number = 199;
+        while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            ++number;
+        QProcess benri;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(number));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        benri.setProcessEnvironment(env);
+        benri.start(QStringLiteral(BENRI_EXECUTABLE), {});
+        QVERIFY(benri.waitForFinished(20000));
+        QCOMPARE(benri.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(benri.exitCode(), 2);
+        const QString err = QString::fromLocal8Bit(benri.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("no display answers at DISPLAY=:%1").arg(number)), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("Reinstalling")), qPrintable(err));
+    }
+
     // The program's style hands out the desktop style's own icons, read only
     // when first used: the same sizes and the same pictures.
     void deferredIconsAreTheStylesOwn_data()
@@ -312,16 +439,7 @@ private slots:
         QProcess benri;
         benri.start(QStringLiteral(BENRI_EXECUTABLE), {});
         QVERIFY(benri.waitForStarted());
-        QProcess find;
-        QString id;
-        for (int i = 0; i < 100 && id.isEmpty(); ++i) {
-            find.start(QStringLiteral("xdotool"),
-                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("もふりんの便利ツール")});
-            find.waitForFinished();
-            id = QString::fromLatin1(find.readAllStandardOutput()).split(u'\n').value(0).trimmed();
-            if (id.isEmpty())
-                QTest::qWait(100);
-        }
+        const QString id = windowOf(benri);
         QVERIFY2(!id.isEmpty(), "the window did not appear");
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});

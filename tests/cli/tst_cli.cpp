@@ -3,6 +3,7 @@
 #include "charset/charset.h"
 #include "fixtures.h"
 #include "qrreader.h"
+#include "smalldisk.h"
 
 #include <QFile>
 #include <QProcess>
@@ -37,6 +38,17 @@ Result runProgram(const QString &program, const QStringList &arguments, const QB
 Result cli(const QStringList &arguments, const QByteArray &input = {})
 {
     return runProgram(QStringLiteral(BENRI_CLI), arguments, input);
+}
+
+// A bash command line, with the program as "$CLI": for closed or full
+// outputs and for arguments that are not UTF-8.
+Result shell(const QString &line, const QByteArray &input = {}, const QString &path = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CLI"), QStringLiteral(BENRI_CLI));
+    if (!path.isEmpty())
+        environment.insert(QStringLiteral("PATH"), path + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    return runProgram(QStringLiteral("bash"), {QStringLiteral("-c"), line}, input, environment);
 }
 
 QByteArray withNewline(const QByteArray &text)
@@ -276,6 +288,14 @@ private slots:
         QTest::newRow("not in Shift_JIS") << QStringList{"base64", "--charset", "sjis"} << QStringLiteral("一行目\n二行目の😀").toUtf8()
                                           << QStringLiteral("2行目 5文字目: Shift_JIS で表せない文字があります: 「😀」(U+1F600)").toUtf8();
         QTest::newRow("QR file type") << QStringList{"qr", "-o", "code.gif", "x"} << QByteArray() << QByteArray(".png or .svg");
+        QTest::newRow("extra FILE") << QStringList{"base64", "f1", "f2"} << QByteArray() << QByteArray("extra operand 'f2'");
+        QTest::newRow("extra FILE for regex") << QStringList{"regex", "a", "f1", "f2"} << QByteArray() << QByteArray("extra operand 'f2'");
+        QTest::newRow("count out of range") << QStringList{"password", "-n", "2147483648"} << QByteArray() << QByteArray("from 1 to 1000000000");
+        QTest::newRow("scale 0") << QStringList{"qr", "--scale", "0", "x"} << QByteArray() << QByteArray("from 1 to 100");
+        QTest::newRow("scale 101") << QStringList{"qr", "--scale=101", "x"} << QByteArray() << QByteArray("from 1 to 100");
+        QTest::newRow("scale beyond the largest picture")
+            << QStringList{"qr", "--scale", "100", QString(2900, u'a')} << QByteArray() << QByteArray("8192");
+        QTest::newRow("option without its value") << QStringList{"base64", "-w"} << QByteArray() << QByteArray("-w needs a value");
     }
 
     void faultsAreNamed()
@@ -287,6 +307,165 @@ private slots:
         QVERIFY(!r.crashed);
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains(said), r.err.constData());
+    }
+
+    // Outputs that cannot take what is written, and inputs that are closed:
+    // the fault is named, never reported as success, and nothing the
+    // program opened for itself stands in for a closed descriptor.
+    void closedAndFullOutputs_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("version to a full disk") << R"sh("$CLI" --version >/dev/full)sh" << QByteArray() << QByteArray("standard output: No space left on device");
+        QTest::newRow("help to a full disk") << R"sh("$CLI" base64 --help >/dev/full)sh" << QByteArray() << QByteArray("No space left on device");
+        QTest::newRow("codec to a full disk") << R"sh("$CLI" base64 >/dev/full)sh" << QByteArray("abc") << QByteArray("No space left on device");
+        QTest::newRow("PNG to a full disk") << R"sh("$CLI" qr x >/dev/full)sh" << QByteArray() << QByteArray("No space left on device");
+        QTest::newRow("eight bytes to a closed output") << R"sh("$CLI" regex abcdefg >&-)sh" << QByteArray("abcdefg\n") << QByteArray("standard output: Bad file descriptor");
+        QTest::newRow("passwords to a closed output") << R"sh("$CLI" password >&-)sh" << QByteArray() << QByteArray("standard output: Bad file descriptor");
+        QTest::newRow("version to a closed output") << R"sh("$CLI" --version >&-)sh" << QByteArray() << QByteArray("standard output: Bad file descriptor");
+        QTest::newRow("closed input") << R"sh("$CLI" base64 <&-)sh" << QByteArray() << QByteArray("standard input: Bad file descriptor");
+        QTest::newRow("closed input, whole") << R"sh("$CLI" regex x <&-)sh" << QByteArray() << QByteArray("standard input: Bad file descriptor");
+    }
+    void closedAndFullOutputs()
+    {
+        QFETCH(QString, line);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, said);
+        const Result r = shell(line, input);
+        QVERIFY(!r.crashed);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(said), r.err.constData());
+    }
+
+    // The command line takes UTF-8 text: bytes that are not UTF-8 are named
+    // by their offset, never turned into characters the input did not have.
+    void invalidUtf8IsNamed_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("regex subject") << R"sh(printf 'ab\xffc' | "$CLI" regex .)sh" << QByteArray("standard input: UTF-8 として正しくないバイト 0xFF があります（オフセット 2）");
+        QTest::newRow("regex subject, a surrogate") << R"sh(printf 'x\xed\xa0\x80' | "$CLI" regex -a .)sh" << QByteArray("0xED があります（オフセット 1）");
+        QTest::newRow("regex pattern") << R"sh("$CLI" regex "$(printf 'a\xc3')" </dev/null)sh" << QByteArray("PATTERN: UTF-8 として正しくないバイト 0xC3 があります（オフセット 1）");
+        QTest::newRow("QR text") << R"sh("$CLI" qr -o x.png "$(printf '\xef\xbf')")sh" << QByteArray("TEXT: UTF-8 として正しくないバイト 0xEF があります（オフセット 0）");
+        QTest::newRow("unixtime text") << R"sh("$CLI" unixtime "$(printf '1700000000 \x80')")sh" << QByteArray("オフセット 11");
+        QTest::newRow("unixtime input") << R"sh(printf '\xc0\xaf 1700000000' | "$CLI" unixtime)sh" << QByteArray("standard input: UTF-8 として正しくないバイト 0xC0 があります（オフセット 0）");
+        QTest::newRow("Shift_JIS encoding") << R"sh(printf 'abc\xfe' | "$CLI" base64 --charset sjis)sh" << QByteArray("standard input: UTF-8 として正しくないバイト 0xFE があります（オフセット 3）");
+        QTest::newRow("Shift_JIS encoding, cut at the end") << R"sh(printf 'あ\xe3\x81' | "$CLI" uri --charset sjis)sh" << QByteArray("0xE3 があります（オフセット 3）");
+    }
+    void invalidUtf8IsNamed()
+    {
+        QFETCH(QString, line);
+        QFETCH(QByteArray, said);
+        const Result r = shell(line);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(said), r.err.constData());
+        QVERIFY2(!r.out.contains("\xef\xbf\xbd"), r.out.constData());
+    }
+
+    // The UTF-8 codecs carry bytes, whatever they are.
+    void utf8CodecsPassAnyBytes()
+    {
+        const QByteArray bytes("\xff\xfe a \xed\xa0\x80 \xc3");
+        QCOMPARE(cli({QStringLiteral("base64")}, bytes).out, runProgram(QStringLiteral("base64"), {}, bytes).out);
+        QCOMPARE(cli({QStringLiteral("uri"), QStringLiteral("-d")}, cli({QStringLiteral("uri")}, bytes).out.chopped(1)).out, bytes);
+    }
+
+    // A `date` that fails or prints nothing (a stand-in first on the PATH)
+    // is an error with date's own words, not an empty success.
+    void failingDateIsAnError_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("fails") << QByteArray("echo 'date: the clock is gone' >&2; exit 3") << QByteArray("date: the clock is gone");
+        QTest::newRow("prints nothing") << QByteArray("exit 0") << QByteArray("何も出力しませんでした");
+        QTest::newRow("killed") << QByteArray("kill -9 $$") << QByteArray("異常終了しました");
+    }
+    void failingDateIsAnError()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QByteArray, said);
+        file(QStringLiteral("date"), "#!/bin/sh\n" + script + "\n");
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("date")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        for (const QString &line : {QStringLiteral(R"sh("$CLI" unixtime 1700000000)sh"), QStringLiteral(R"sh(echo 1700000000 | "$CLI" unixtime)sh")}) {
+            const Result r = shell(line, {}, dir.path());
+            QCOMPARE(r.status, 2);
+            QVERIFY2(r.err.contains(said), r.err.constData());
+            QCOMPARE(r.out, QByteArray());
+        }
+    }
+
+    // A minus sign before the digits is text, as in the window.
+    void negativeTimeIsText()
+    {
+        QProcessEnvironment utc = QProcessEnvironment::systemEnvironment();
+        utc.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+        utc.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        const Result r = runProgram(QStringLiteral(BENRI_CLI), {QStringLiteral("unixtime"), QStringLiteral("-1700000000")}, {}, utc);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.out, runProgram(QStringLiteral("date"), {QStringLiteral("-d"), QStringLiteral("@1700000000")}, {}, utc).out);
+    }
+
+    // Lines far wider than the input stream as base64 writes them.
+    void wideLinesStream()
+    {
+        QByteArray bytes(3 * 1024 * 1024 + 7, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 7 + i / 251);
+        for (const char *width : {"2000000000", "1000003", "1"}) {
+            const QStringList wrap{QStringLiteral("-w"), QString::fromLatin1(width)};
+            QCOMPARE(both(QStringList{QStringLiteral("base64")} + wrap, bytes), runProgram(QStringLiteral("base64"), wrap, bytes).out);
+        }
+    }
+
+    // --scale N draws N pixels a module: a real reader reads every scale,
+    // and the top-left finder pattern is seven modules of N pixels.
+    void qrScaleIsPixelsAModule()
+    {
+        for (const int scale : {1, 3, 10}) {
+            const Result r = cli({QStringLiteral("qr"), QStringLiteral("--scale"), QString::number(scale), QStringLiteral("日本語 scale")});
+            QCOMPARE(r.status, 0);
+            const QImage image = QImage::fromData(r.out, "PNG").convertToFormat(QImage::Format_RGB32);
+            QVERIFY(!image.isNull());
+            // Four modules of quiet zone, then the finder's dark run.
+            const int row = 4 * scale;
+            int run = 0;
+            while (qGray(image.pixel(4 * scale + run, row)) < 128)
+                ++run;
+            QCOMPARE(run, 7 * scale);
+            QCOMPARE(ReadQRCodes(image.scaled(image.size() * (10 / scale + 1))), QStringList{QStringLiteral("日本語 scale")});
+        }
+    }
+
+    // On a full disk the file being replaced stays as it was, to the byte,
+    // nothing is left beside it, and the failure is named.
+    void fullDiskKeepsTheOldFile()
+    {
+        SmallDisk disk;
+        if (!disk.isMounted())
+            QSKIP("a small file system cannot be mounted here (not root)");
+        for (const QString &name : {QStringLiteral("keep.png"), QStringLiteral("keep.svg")}) {
+            const QString path = disk.path(name);
+            QCOMPARE(cli({QStringLiteral("qr"), QStringLiteral("-o"), path, QStringLiteral("old")}).status, 0);
+        }
+        QFile pngFile(disk.path(QStringLiteral("keep.png")));
+        QFile svgFile(disk.path(QStringLiteral("keep.svg")));
+        QVERIFY(pngFile.open(QIODevice::ReadOnly) && svgFile.open(QIODevice::ReadOnly));
+        const QByteArray oldPng = pngFile.readAll();
+        const QByteArray oldSvg = svgFile.readAll();
+        pngFile.close();
+        svgFile.close();
+        QVERIFY(disk.fill());
+        for (const QString &name : {QStringLiteral("keep.png"), QStringLiteral("keep.svg")}) {
+            const Result r = cli({QStringLiteral("qr"), QStringLiteral("-o"), disk.path(name), QStringLiteral("new")});
+            QCOMPARE(r.status, 2);
+            QVERIFY2(r.err.contains((disk.path(name) + QStringLiteral(": No space left on device")).toUtf8()), r.err.constData());
+        }
+        QVERIFY(pngFile.open(QIODevice::ReadOnly) && svgFile.open(QIODevice::ReadOnly));
+        QCOMPARE(pngFile.readAll(), oldPng);
+        QCOMPARE(svgFile.readAll(), oldSvg);
+        QCOMPARE(ReadQRCodeWithCommand(QStringLiteral("zbarimg"), disk.path(QStringLiteral("keep.png"))), QStringLiteral("old"));
+        QCOMPARE(disk.names(), (QStringList{"filler", "keep.png", "keep.svg"}));
     }
 
     // A reader that stops early: the program ends quietly, not by a crash.

@@ -57,7 +57,7 @@ private slots:
     void commandReaders()
     {
         QTemporaryDir dir;
-        for (const QString command : {QStringLiteral("zbarimg"), QStringLiteral("ZXingReader")}) {
+        for (const QString &command : {QStringLiteral("zbarimg"), QStringLiteral("ZXingReader")}) {
             if (QStandardPaths::findExecutable(command).isEmpty())
                 QSKIP(qPrintable(command + QStringLiteral(" is not installed")));
             for (const QString &text : {QStringLiteral("https://example.com/"), QStringLiteral("正規表現のテスト"),

@@ -1,5 +1,6 @@
 #include "canvas.h"
 #include "qrreader.h"
+#include "smalldisk.h"
 #include "readablefont.h"
 #include "typing.h"
 #include "window1.h"
@@ -111,6 +112,34 @@ QByteArray readClipboardElsewhere(const QStringList &extra = {})
     if (!finished.wait(10000))
         return "<xclip did not finish>";
     return xclip.readAllStandardOutput();
+}
+
+// Another program on the display takes the selection (the clipboard or the
+// primary selection) with `bytes` as its UTF-8 text; true once a third
+// program reads them there and this one has seen that it no longer owns it.
+bool offerElsewhere(const QByteArray &bytes, const char *selection = "clipboard")
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"), QString::fromLatin1(selection)});
+    xclip.write(bytes);
+    xclip.closeWriteChannel();
+    // It serves the selection from the background once it has read it all.
+    if (!xclip.waitForFinished(10000) || xclip.exitCode() != 0)
+        return false;
+    const auto mode = qstrcmp(selection, "primary") == 0 ? QClipboard::Selection : QClipboard::Clipboard;
+    for (int i = 0; i < 100; ++i) {
+        QProcess reader;
+        reader.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QString::fromLatin1(selection)});
+        QSignalSpy finished(&reader, &QProcess::finished);
+        const bool read = finished.wait(10000) && reader.readAllStandardOutput() == bytes;
+        QCoreApplication::processEvents();
+        const bool ours = mode == QClipboard::Selection ? QGuiApplication::clipboard()->ownsSelection()
+                                                        : QGuiApplication::clipboard()->ownsClipboard();
+        if (read && !ours)
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
 }
 
 // Runs `use` on the popup menu as soon as it shows.
@@ -513,6 +542,31 @@ private slots:
         qInfo() << "password face:" << QFontInfo(get("TextArea4")->font()).family();
     }
 
+    // Where an emoji face is installed (it is fixed-pitch and has digits),
+    // the password's face is still one that draws every character of the
+    // pools itself and in one colour, as the font configuration sees it.
+    void passwordFaceDrawsEveryCharacterItself()
+    {
+        auto fcList = [](const QString &pattern) {
+            QProcess fc;
+            fc.start(QStringLiteral("fc-list"), {pattern, QStringLiteral("family")});
+            fc.waitForFinished();
+            QStringList families;
+            for (const QString &line : QString::fromUtf8(fc.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+                families += line.split(u',');
+            return families;
+        };
+        const QStringList colour = fcList(QStringLiteral(":color=true"));
+        QVERIFY2(!colour.isEmpty(), "no colour face is installed; the install script brings one");
+        const QString family = QFontInfo(get("TextArea4")->font()).family();
+        QVERIFY2(!colour.contains(family), qPrintable(family));
+        QString charset;
+        for (const char c : QByteArray(kDefaultPool) + "()=-_:;@{}[]|!#$%&.,")
+            charset += QString::number(uchar(c), 16) + u' ';
+        QVERIFY2(fcList(QStringLiteral(":family=%1:charset=%2").arg(family, charset.trimmed())).contains(family),
+                 qPrintable(family));
+    }
+
     // Typing changes nothing, but the caret moves and selects, so the
     // password can be copied by keyboard alone.
     void textAreaFourIgnoresTypingButSelects()
@@ -702,6 +756,43 @@ private slots:
         get<TextField>("TextField1")->clear();
         press("PushButton2");
         QCOMPARE(get<TextField>("TextField1")->text(), text);
+    }
+
+    // Text another program offers is pasted whole, a leading byte-order mark
+    // included (the toolkit's reading drops it): by Ctrl+V, also when the
+    // text is large enough to come in increments, and by the middle button.
+    void pastedByteOrderMarkStays_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Ctrl+V") << "Ctrl+V" << QStringLiteral("\ufeffab");
+        QTest::newRow("Ctrl+V, 1 MiB in increments")
+            << "Ctrl+V" << QStringLiteral("\ufeff") + QString(1024 * 1024, u'あ') + QStringLiteral("\ufeff");
+        QTest::newRow("middle button") << "middle" << QStringLiteral("\ufeffab");
+    }
+    void pastedByteOrderMarkStays()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, text);
+        tabs()->setCurrentIndex(1);
+        auto *field = get<TextField>("TextField1");
+        field->clear();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        field->setFocus();
+        if (way == QLatin1String("middle")) {
+            QVERIFY(offerElsewhere(text.toUtf8(), "primary"));
+            QTest::mouseClick(field, Qt::MiddleButton, {}, field->rect().center());
+        } else {
+            QVERIFY(offerElsewhere(text.toUtf8()));
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(field->text().size(), text.size());
+        QCOMPARE(field->text(), text);
+        if (text.size() < 10) {
+            press("PushButton1");
+            QCOMPARE(get<TextArea>("TextArea1")->text(), QStringLiteral("77u/YWI="));
+        }
     }
 
     // The tester searches the very text that was pasted: a no-break space
@@ -1058,6 +1149,48 @@ private slots:
         QCOMPARE(left, QStringList());
         QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // On a full disk a save fails as a whole: the file it would replace is
+    // the same to the byte, nothing is left beside it, and the user reads
+    // the path and the cause.
+    void qrSaveOnAFullDiskKeepsTheOldFile()
+    {
+        SmallDisk disk;
+        if (!disk.isMounted())
+            QSKIP("a small file system cannot be mounted here (not root)");
+        const QStringList names{QStringLiteral("keep.png"), QStringLiteral("keep.svg")};
+        auto save = [&](const QString &name) {
+            window->setFileChooser([&](const QString &, const QString &, const QString &) { return disk.path(name); });
+            const int item = name.endsWith(QLatin1String(".png")) ? 1 : 2;
+            whenMenuShows(this, [item](QMenu *menu) { menu->actions().at(item)->trigger(); });
+            emit get("QRCanvas")->customContextMenuRequested(QPoint(5, 5));
+        };
+        auto bytesOf = [&](const QString &name) {
+            QFile file(disk.path(name));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        get<TextField>("TFQRText")->setText(QStringLiteral("old"));
+        press("PushButton10");
+        for (const QString &name : names)
+            save(name);
+        QVERIFY(errors.isEmpty());
+        const QByteArray oldPng = bytesOf(names[0]);
+        const QByteArray oldSvg = bytesOf(names[1]);
+        QVERIFY(!oldPng.isEmpty() && !oldSvg.isEmpty());
+
+        QVERIFY(disk.fill());
+        get<TextField>("TFQRText")->setText(QStringLiteral("new"));
+        press("PushButton10");
+        for (const QString &name : names)
+            save(name);
+        QCOMPARE(errors.size(), 2);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(errors[i], disk.path(names[i]) + QStringLiteral(" に保存できませんでした: No space left on device"));
+        QCOMPARE(bytesOf(names[0]), oldPng);
+        QCOMPARE(bytesOf(names[1]), oldSvg);
+        QCOMPARE(ReadQRCodeWithCommand(QStringLiteral("zbarimg"), disk.path(names[0])), QStringLiteral("old"));
+        QCOMPARE(disk.names(), (QStringList{"filler", "keep.png", "keep.svg"}));
     }
 
     // Without a symbol the menu offers nothing.

@@ -269,10 +269,11 @@ public:
         in = afterCarry(m_carry, in, data);
         const Utf8Check check = CheckUtf8(in.data(), size_t(in.size()));
         const qsizetype valid = qsizetype(check.valid);
-        if (valid < in.size() && !check.cutShort)
-            fail(m_offset + valid, in[valid]);
-        m_carry = in.sliced(valid).toByteArray();
+        // What comes first in the text is reported first, however it is cut.
         encode(in.first(valid), out);
+        if (valid < in.size() && !check.cutShort)
+            fail(m_offset, in[valid]);
+        m_carry = in.sliced(valid).toByteArray();
     }
     void Finish(QByteArray &out) override
     {
