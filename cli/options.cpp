@@ -210,7 +210,9 @@ std::optional<std::string> setCharset(Charset &charset, const std::string &value
 template <typename T>
 Option<T> charsetOption()
 {
-    return {0, "charset", "utf8|sjis", "Character set of the text: utf8 or sjis (utf8).",
+    return {0, "charset", "utf8|sjis",
+            "Character set of the text: utf8 or sjis (utf8). Text to encode in sjis must be UTF-8; "
+            "the offset of a byte that is not is named.",
             [](T &c, const std::string &v) { return setCharset(c.charset, v); }};
 }
 
