@@ -1,6 +1,7 @@
 #include "menubar1.h"
 
 #include "canvas.h"
+#include "textarea.h"
 #include "textfield.h"
 
 #include <QApplication>
@@ -73,7 +74,7 @@ void MenuBar1::Untitled1()
 
 namespace {
 
-// The edit actions of a single-line field.
+// The edit actions of a text field or area.
 template <typename Field>
 void applyToField(Field *field, EditAction action)
 {
@@ -97,6 +98,8 @@ void ApplyEditAction(EditAction action)
     QWidget *focus = QApplication::focusWidget();
     if (auto *field = qobject_cast<TextField *>(focus)) {
         applyToField(field, action);
+    } else if (auto *area = qobject_cast<TextArea *>(focus)) {
+        applyToField(area, action);
     } else if (auto *canvas = qobject_cast<Canvas *>(focus)) {
         if (action == EditAction::Copy)
             canvas->copy();

@@ -1,24 +1,25 @@
 #pragma once
 
+#include "accessibletext.h"
+
 #include <QAccessibleWidget>
 
 class Canvas;
-class TextField;
 
 // Registers the accessibility interfaces of our own widgets with Qt, once.
 // The widgets call it themselves when they are made.
 void InstallAccessibleFactory();
 
-// What a screen reader sees of a TextField: an editable text, as Qt's line
-// edit presents itself. Every call looks only at the stretch of text it is
-// asked about, so a field that holds megabytes answers as quickly as a
-// short one.
-class TextFieldAccessible : public QAccessibleWidget,
-                            public QAccessibleTextInterface,
-                            public QAccessibleEditableTextInterface
+// What a screen reader sees of a text control (a field or an area): an
+// editable text, as the toolkit's own controls present themselves. The
+// control is asked through AccessibleTextSource; every call looks only at
+// the stretch of text it is asked about.
+class TextControlAccessible : public QAccessibleWidget,
+                              public QAccessibleTextInterface,
+                              public QAccessibleEditableTextInterface
 {
 public:
-    explicit TextFieldAccessible(TextField *field);
+    TextControlAccessible(QWidget *control, AccessibleTextSource *source);
 
     QString text(QAccessible::Text t) const override;
     void setText(QAccessible::Text t, const QString &text) override;
@@ -52,8 +53,10 @@ public:
     void replaceText(int startOffset, int endOffset, const QString &text) override;
 
 private:
-    TextField *field() const;
-    QString rowAround(int offset, int delta, int *startOffset, int *endOffset) const;
+    TextEditor &editor() const { return m_source->accessibleEditor(); }
+
+    AccessibleTextSource *m_source;
+    AccessibleText m_text;
 };
 
 // The QR canvas as a picture; its description says what it shows, or why

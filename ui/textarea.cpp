@@ -1,37 +1,21 @@
 #include "textarea.h"
 
+#include "accessibility.h"
+#include "textstops.h"
+
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QStyleOptionFrame>
-#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr int kMargin = 4; // around the text, as the toolkit's text edits leave
-
-bool startsBreak(const QChar *text, qsizetype i)
-{
-    const char16_t c = text[i].unicode();
-    if (c == u'\n')
-        return i == 0 || text[i - 1] != u'\r'; // the second half of a CRLF is not a break of its own
-    return c == u'\r' || c == 0x2028 || c == 0x2029;
-}
-
-// Appends where line breaks start in [from, to).
-void findBreaks(const QString &text, qsizetype from, qsizetype to, QList<qsizetype> &out)
-{
-    const QChar *data = text.constData();
-    for (qsizetype i = from; i < to; ++i) {
-        const char16_t c = data[i].unicode();
-        if ((c <= u'\r' || (c >= 0x2028 && c <= 0x2029)) && startsBreak(data, i))
-            out.append(i);
-    }
-}
 
 // Draws a frame's four lines one device pixel wide on the outermost whole
 // device pixels of its parent, above the parent's scroll bar and text.
@@ -73,10 +57,14 @@ protected:
 } // namespace
 
 TextArea::TextArea(QWidget *parent)
-    : TextField(parent)
+    : QWidget(parent)
+    , m_editor(new TextEditor(TextEditor::Lines::Multi, this))
+    , m_layout(*m_editor)
+    , m_interaction(new TextInteraction(TextInteraction::Kind::Area, *this, *m_editor))
 {
+    setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_spaceEndsTypingStep = false; // typing is one undo step up to a line break, as in text edits
+    m_layout.setFont(font());
     m_bar = new QScrollBar(Qt::Vertical, this);
     m_bar->setFocusPolicy(Qt::NoFocus);
     m_bar->setCursor(Qt::ArrowCursor);
@@ -84,292 +72,130 @@ TextArea::TextArea(QWidget *parent)
     // Steps and pages move by rows; dragging lands on the row that holds
     // the character the thumb points at.
     connect(m_bar, &QScrollBar::actionTriggered, this, [this](int action) {
+        auto fullRows = [this] {
+            const QList<ShownRow> rows = shownRows();
+            int full = 0;
+            for (const ShownRow &shown : rows)
+                full += shown.y + m_layout.rowHeight(shown.row) <= textRect().height();
+            return std::max(1, full);
+        };
         switch (action) {
         case QAbstractSlider::SliderSingleStepAdd: m_bar->setSliderPosition(int(topAfter(1))); break;
         case QAbstractSlider::SliderSingleStepSub: m_bar->setSliderPosition(int(topAfter(-1))); break;
-        case QAbstractSlider::SliderPageStepAdd: m_bar->setSliderPosition(int(topAfter(pageRows() - 1))); break;
-        case QAbstractSlider::SliderPageStepSub: m_bar->setSliderPosition(int(topAfter(1 - pageRows()))); break;
+        case QAbstractSlider::SliderPageStepAdd: m_bar->setSliderPosition(int(topAfter(fullRows()))); break;
+        case QAbstractSlider::SliderPageStepSub: m_bar->setSliderPosition(int(topAfter(-fullRows()))); break;
         default: break;
         }
     });
     connect(m_bar, &QScrollBar::valueChanged, this, [this](int value) {
-        const qsizetype top = rowStart(rowAt(value));
-        if (top != m_first) {
-            m_first = top;
+        const qsizetype top = m_layout.rowStart(m_layout.rowAt(value));
+        if (top != m_top) {
+            m_top = top;
             update();
             updateMicroFocus();
         }
     });
+    connect(m_editor, &TextEditor::textChanged, this, &TextArea::textEdited);
+    connect(m_editor, &TextEditor::cursorChanged, this, &TextArea::viewFollowCursor);
+    connect(m_editor, &TextEditor::preeditChanged, this, [this] {
+        m_layout.preeditChanged();
+        updateScrollBar();
+        viewFollowCursor();
+    });
+    connect(m_editor, &TextEditor::readOnlyChanged, this, qOverload<>(&QWidget::update));
+    InstallAccessibleFactory();
 }
 
 TextArea::~TextArea() = default;
 
+QString TextArea::text() const { return m_editor->text(); }
+bool TextArea::isReadOnly() const { return m_editor->isReadOnly(); }
+void TextArea::setReadOnly(bool readOnly) { m_editor->setReadOnly(readOnly); }
+qsizetype TextArea::cursorPosition() const { return m_editor->cursor(); }
+void TextArea::setCursorPosition(qsizetype position) { m_editor->moveTo(position, false); }
+bool TextArea::hasSelectedText() const { return m_editor->hasSelection(); }
+QString TextArea::selectedText() const { return m_editor->selectedText(); }
+qsizetype TextArea::selectionStart() const { return m_editor->selectionStart(); }
+qsizetype TextArea::selectionLength() const { return m_editor->selectionEnd() - m_editor->selectionStart(); }
+void TextArea::deselect() { m_editor->deselect(); }
+void TextArea::insert(const QString &text) { m_editor->insertTyped(text); }
+bool TextArea::isUndoAvailable() const { return m_editor->canUndo(); }
+bool TextArea::isRedoAvailable() const { return m_editor->canRedo(); }
+void TextArea::selectAll() { m_interaction->selectAll(); }
+void TextArea::undo() { m_editor->undo(); }
+void TextArea::redo() { m_editor->redo(); }
+void TextArea::cut() { m_interaction->cut(); }
+void TextArea::copy() const { m_interaction->copy(); }
+void TextArea::paste() { m_interaction->paste(); }
+void TextArea::del() { m_editor->deleteForward(); }
+
 void TextArea::setText(const QString &text)
 {
-    resetText(text, 0);
+    m_top = 0;
+    m_editor->setText(text, 0);
 }
 
-// ---- lines and pieces ------------------------------------------------------
-
-// Between the CR and the LF of a CRLF counts as before the CR.
-qsizetype TextArea::normalized(qsizetype position) const
+void TextArea::setSelection(qsizetype start, qsizetype length)
 {
-    position = std::clamp<qsizetype>(position, 0, m_text.size());
-    if (position > 0 && position < m_text.size() && m_text.at(position) == u'\n' && m_text.at(position - 1) == u'\r')
-        --position;
-    return position;
+    start = std::clamp<qsizetype>(start, 0, m_editor->size());
+    const qsizetype end = std::clamp<qsizetype>(start + length, 0, m_editor->size());
+    m_editor->setCursorAndAnchor(end, start);
 }
 
-qsizetype TextArea::breakLength(qsizetype at) const
+void TextArea::textEdited(qsizetype position, qsizetype removed, qsizetype inserted)
 {
-    return at + 1 < m_text.size() && m_text.at(at) == u'\r' && m_text.at(at + 1) == u'\n' ? 2 : 1;
+    m_layout.textChanged(position, removed, inserted);
+    m_goalCursor = -1;
+    if (m_top > position)
+        m_top = m_top >= position + removed ? m_top + inserted - removed : position;
+    // The view keeps its place, and never shows blank space under the last
+    // row while rows above it are hidden.
+    m_top = std::clamp<qsizetype>(m_top, 0, m_editor->size());
+    m_top = std::min(m_layout.rowStart(m_layout.rowAt(m_top)), lastTop());
+    updateScrollBar();
+    update();
+    emit textChanged();
+    if (removed + inserted >= kLargeEdit)
+        emit largeEdit();
 }
 
-qsizetype TextArea::lineStart(qsizetype position) const
-{
-    position = normalized(position);
-    const auto after = std::lower_bound(m_breaks.cbegin(), m_breaks.cend(), position);
-    if (after == m_breaks.cbegin())
-        return 0;
-    const qsizetype at = *(after - 1);
-    return at + breakLength(at);
-}
-
-qsizetype TextArea::lineEnd(qsizetype position) const
-{
-    position = normalized(position);
-    const auto at = std::lower_bound(m_breaks.cbegin(), m_breaks.cend(), position);
-    return at == m_breaks.cend() ? m_text.size() : *at;
-}
-
-// Where the k-th piece of the line [start, end) begins; never between the
-// halves of a surrogate pair.
-qsizetype TextArea::pieceBoundary(qsizetype start, qsizetype end, qsizetype k) const
-{
-    qsizetype at = start + k * kPiece;
-    if (at >= end)
-        return end;
-    if (at > start && m_text.at(at).isLowSurrogate() && m_text.at(at - 1).isHighSurrogate())
-        --at;
-    return at;
-}
-
-TextArea::Piece TextArea::pieceAt(qsizetype position) const
-{
-    position = normalized(position);
-    const qsizetype start = lineStart(position);
-    const qsizetype end = lineEnd(position);
-    // The last piece that begins at or before the position; the end of the
-    // line belongs to its last piece.
-    qsizetype k = (position - start) / kPiece + 1;
-    while (k > 0) {
-        const qsizetype at = pieceBoundary(start, end, k);
-        if (at <= position && at < end)
-            break;
-        --k;
-    }
-    return {pieceBoundary(start, end, k), pieceBoundary(start, end, k + 1)};
-}
-
-// The offset in the piece's layout where the text being composed sits, or
-// -1 when it is not in this piece.
-int TextArea::preeditOffset(const Piece &piece) const
-{
-    if (m_preedit.isEmpty())
-        return -1;
-    const Piece home = pieceAt(m_cursor);
-    return home.start == piece.start ? int(m_cursor - piece.start) : -1;
-}
-
-int TextArea::toLayout(const Piece &piece, qsizetype position) const
-{
-    int offset = int(std::clamp(position, piece.start, piece.end) - piece.start);
-    const int preedit = preeditOffset(piece);
-    if (preedit >= 0 && offset > preedit)
-        offset += int(m_preedit.size());
-    return offset;
-}
-
-qsizetype TextArea::toText(const Piece &piece, int offset) const
-{
-    const int preedit = preeditOffset(piece);
-    if (preedit >= 0 && offset > preedit)
-        offset = std::max(preedit, offset - int(m_preedit.size()));
-    return std::min(piece.start + offset, piece.end);
-}
-
-const QTextLayout &TextArea::layoutOf(const Piece &piece) const
-{
-    const int width = std::max(1, textRect().width());
-    const qsizetype preeditAt = m_preedit.isEmpty() ? -1 : m_cursor;
-    if (width != m_layoutWidth || m_preedit != m_layoutPreedit || preeditAt != m_layoutPreeditAt
-        || m_preeditFormats != m_layoutPreeditFormats) {
-        m_layouts.clear();
-        m_layoutWidth = width;
-        m_layoutPreedit = m_preedit;
-        m_layoutPreeditAt = preeditAt;
-        m_layoutPreeditFormats = m_preeditFormats;
-    }
-    auto &slot = m_layouts[piece.start];
-    if (slot)
-        return *slot;
-    if (m_layouts.size() > 256) { // a long scroll: keep only what is needed now
-        m_layouts.clear();
-        return layoutOf(piece);
-    }
-
-    // Control characters other than tabs show as blanks.
-    QString shown = m_text.mid(piece.start, piece.end - piece.start);
-    for (QChar &c : shown) {
-        if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7F)
-            c = u' ';
-    }
-    QList<QTextLayout::FormatRange> formats;
-    const int preedit = preeditOffset(piece);
-    if (preedit >= 0) {
-        shown.insert(preedit, m_preedit);
-        formats = preeditFormatsAt(preedit);
-    }
-    slot = std::make_unique<QTextLayout>(shown, font());
-    slot->setCacheEnabled(true);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    slot->setTextOption(option);
-    slot->setFormats(formats);
-    slot->beginLayout();
-    qreal y = 0;
-    for (QTextLine line = slot->createLine(); line.isValid(); line = slot->createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    slot->endLayout();
-    return *slot;
-}
-
-QTextLine TextArea::lineOf(const Row &row) const
-{
-    return layoutOf(row.piece).lineAt(row.line);
-}
-
-// ---- rows ------------------------------------------------------------------
-
-TextArea::Row TextArea::rowAt(qsizetype position) const
-{
-    position = normalized(position);
-    const Piece piece = pieceAt(position);
-    const QTextLayout &layout = layoutOf(piece);
-    const int offset = toLayout(piece, position);
-    int line = 0;
-    while (line + 1 < layout.lineCount() && layout.lineAt(line + 1).textStart() <= offset)
-        ++line;
-    return {piece, line};
-}
-
-qsizetype TextArea::rowStart(const Row &row) const
-{
-    const QTextLine line = lineOf(row);
-    return line.isValid() ? toText(row.piece, line.textStart()) : row.piece.start;
-}
-
-qsizetype TextArea::rowEnd(const Row &row) const
-{
-    const QTextLayout &layout = layoutOf(row.piece);
-    if (row.line + 1 >= layout.lineCount())
-        return row.piece.end;
-    return toText(row.piece, layout.lineAt(row.line + 1).textStart());
-}
-
-// Whether the row is the last of its line, so a line break (or the end of
-// the text) follows it.
-bool TextArea::endsLine(const Row &row) const
-{
-    return row.line + 1 >= layoutOf(row.piece).lineCount() && row.piece.end == lineEnd(row.piece.start);
-}
-
-bool TextArea::nextRow(Row &row) const
-{
-    if (row.line + 1 < layoutOf(row.piece).lineCount()) {
-        ++row.line;
-        return true;
-    }
-    const qsizetype end = lineEnd(row.piece.start);
-    qsizetype next;
-    if (row.piece.end < end)
-        next = row.piece.end;
-    else if (end < m_text.size())
-        next = end + breakLength(end);
-    else
-        return false;
-    row = {pieceAt(next), 0};
-    return true;
-}
-
-bool TextArea::previousRow(Row &row) const
-{
-    if (row.line > 0) {
-        --row.line;
-        return true;
-    }
-    const qsizetype start = lineStart(row.piece.start);
-    qsizetype previous;
-    if (row.piece.start > start)
-        previous = row.piece.start - 1;
-    else if (start > 0)
-        previous = lineEnd(start - 1);
-    else
-        return false;
-    const Piece piece = pieceAt(previous);
-    row = {piece, std::max(0, layoutOf(piece).lineCount() - 1)};
-    return true;
-}
-
-qreal TextArea::rowHeight(const Row &row) const
-{
-    const QTextLine line = lineOf(row);
-    return line.isValid() ? line.height() : QFontMetricsF(font()).height();
-}
+// ---- rows on the screen -----------------------------------------------------
 
 QList<TextArea::ShownRow> TextArea::shownRows() const
 {
     QList<ShownRow> rows;
     const qreal height = textRect().height();
-    Row row = rowAt(m_first);
+    Row row = m_layout.rowAt(m_top);
     qreal y = 0;
     do {
         rows.append({row, y});
-        y += rowHeight(row);
-    } while (y < height && nextRow(row));
+        y += m_layout.rowHeight(row);
+    } while (y < height && m_layout.nextRow(row));
     return rows;
-}
-
-int TextArea::pageRows() const
-{
-    return std::max(1, int(textRect().height() / QFontMetricsF(font()).lineSpacing()));
 }
 
 qsizetype TextArea::topAfter(int rows) const
 {
-    Row row = rowAt(m_first);
+    Row row = m_layout.rowAt(m_top);
     const qsizetype last = lastTop();
-    for (; rows > 0 && rowStart(row) < last && nextRow(row); --rows) {
+    for (; rows > 0 && m_layout.rowStart(row) < last && m_layout.nextRow(row); --rows) {
     }
-    for (; rows < 0 && previousRow(row); ++rows) {
+    for (; rows < 0 && m_layout.previousRow(row); ++rows) {
     }
-    return std::min(rowStart(row), last);
+    return std::min(m_layout.rowStart(row), last);
 }
 
 qsizetype TextArea::lastTop() const
 {
-    return rowStart(topAbove(rowAt(m_text.size())));
+    return m_layout.rowStart(topAbove(m_layout.rowAt(m_editor->size())));
 }
 
 TextArea::Row TextArea::topAbove(Row bottom) const
 {
     const qreal height = textRect().height();
-    qreal used = rowHeight(bottom);
-    for (Row above = bottom; previousRow(above);) {
-        used += rowHeight(above);
+    qreal used = m_layout.rowHeight(bottom);
+    for (Row above = bottom; m_layout.previousRow(above);) {
+        used += m_layout.rowHeight(above);
         if (used > height)
             break;
         bottom = above;
@@ -377,39 +203,60 @@ TextArea::Row TextArea::topAbove(Row bottom) const
     return bottom;
 }
 
-// The position in the row nearest to `x`; never past a row that wraps
-// into the next.
-qsizetype TextArea::columnIn(const Row &row, qreal x) const
+void TextArea::scrollTo(qsizetype top)
 {
-    const QTextLine line = lineOf(row);
-    if (!line.isValid())
-        return row.piece.start;
-    const qsizetype at = toText(row.piece, line.xToCursor(x, QTextLine::CursorBetweenCharacters));
-    const qsizetype end = rowEnd(row);
-    if (!endsLine(row) && row.line + 1 < layoutOf(row.piece).lineCount() && at >= end && end > rowStart(row))
-        return previousPosition(end);
-    return at;
+    m_top = m_layout.rowStart(m_layout.rowAt(std::clamp<qsizetype>(top, 0, lastTop())));
+    const QSignalBlocker blocker(m_bar);
+    m_bar->setValue(int(m_top));
+    update();
 }
 
-bool TextArea::rowAround(qsizetype position, int delta, qsizetype *start, qsizetype *end) const
+void TextArea::updateScrollBar()
 {
-    Row row = rowAt(position);
-    for (; delta > 0; --delta) {
-        if (!nextRow(row))
-            return false;
+    const QSignalBlocker blocker(m_bar);
+    if (m_editor->size() == 0) { // nothing to lay out, nor to load a font for
+        m_bar->setRange(0, 0);
+        m_bar->setPageStep(1);
+        m_bar->setValue(0);
+        return;
     }
-    for (; delta < 0; ++delta) {
-        if (!previousRow(row))
-            return false;
-    }
-    *start = rowStart(row);
-    *end = rowEnd(row);
-    if (endsLine(row) && *end < m_text.size())
-        *end += breakLength(*end);
-    return true;
+    m_bar->setRange(0, int(lastTop()));
+    const QList<ShownRow> rows = shownRows();
+    const qsizetype shown = rows.isEmpty() ? 0 : m_layout.rowEnd(rows.last().row) - m_top;
+    m_bar->setPageStep(int(std::max<qsizetype>(1, shown)));
+    m_bar->setValue(int(m_top));
 }
 
-// ---- geometry --------------------------------------------------------------
+void TextArea::viewFollowCursor()
+{
+    if (m_editor->size() == 0 && !m_editor->isComposing()) {
+        m_top = 0;
+        updateScrollBar();
+    } else {
+        m_top = m_layout.rowStart(m_layout.rowAt(m_top));
+        const Row cursor = m_layout.rowAt(m_editor->cursor());
+        const qsizetype start = m_layout.rowStart(cursor);
+        const qreal height = textRect().height();
+        bool shown = false;
+        if (start >= m_top) {
+            for (const ShownRow &row : shownRows()) {
+                if (row.row == cursor && (row.y + m_layout.rowHeight(row.row) <= height || row.y == 0))
+                    shown = true;
+            }
+        }
+        if (start < m_top)
+            scrollTo(start);
+        else if (!shown) // below the view: the cursor's row goes to the bottom
+            scrollTo(m_layout.rowStart(topAbove(cursor)));
+        const QSignalBlocker blocker(m_bar);
+        m_bar->setValue(int(m_top));
+    }
+    // The view has settled: the input method hears where the caret is now.
+    updateMicroFocus();
+    update();
+}
+
+// ---- geometry ---------------------------------------------------------------
 
 QSize TextArea::sizeHint() const
 {
@@ -439,25 +286,25 @@ qsizetype TextArea::positionAt(const QPoint &point) const
         if (row.y <= y)
             hit = &row;
     }
-    return columnIn(hit->row, point.x() - r.left());
+    return m_layout.columnIn(hit->row, point.x() - r.left());
 }
 
 QRect TextArea::characterRect(qsizetype position) const
 {
-    if (position < m_first || position >= m_text.size())
+    if (position < m_top || position >= m_editor->size())
         return {};
     const QRect r = textRect();
     for (const ShownRow &shown : shownRows()) {
-        if (position < rowStart(shown.row) || position >= rowEnd(shown.row))
+        if (position < m_layout.rowStart(shown.row) || position >= m_layout.rowEnd(shown.row))
             continue;
-        if (shown.y + rowHeight(shown.row) > r.height())
+        const qreal height = m_layout.rowHeight(shown.row);
+        if (shown.y + height > r.height())
             return {};
-        const QTextLine line = lineOf(shown.row);
-        const int offset = toLayout(shown.row.piece, position);
-        const qreal left = line.cursorToX(offset);
-        const qreal right = line.cursorToX(offset + int(nextPosition(position) - position));
+        const qreal a = m_layout.xOf(shown.row, position, false);
+        const qreal b = m_layout.xOf(shown.row, TextStops::NextGrapheme(m_editor->buffer(), position), false);
+        const qreal left = std::min(a, b);
         return QRect(QPoint(r.left() + qRound(left), r.top() + qRound(shown.y)),
-                     QSize(std::max(1, qRound(right - left)), qRound(line.height())));
+                     QSize(std::max(1, qRound(std::abs(b - a))), qRound(height)));
     }
     return {};
 }
@@ -465,179 +312,209 @@ QRect TextArea::characterRect(qsizetype position) const
 QRect TextArea::cursorRect(qsizetype position, bool withPreedit) const
 {
     const QRect r = textRect();
-    const Row at = rowAt(position);
+    const Row at = m_layout.rowAt(position);
     for (const ShownRow &shown : shownRows()) {
-        if (shown.row.piece.start != at.piece.start || shown.row.line != at.line)
+        if (!(shown.row == at))
             continue;
-        const QTextLine line = lineOf(shown.row);
-        int offset = toLayout(at.piece, position);
-        if (withPreedit && preeditOffset(at.piece) >= 0)
-            offset += m_preeditCursor;
-        return QRect(r.left() + qRound(line.cursorToX(offset)), r.top() + qRound(shown.y), 1, qRound(line.height()));
+        return QRect(r.left() + qRound(m_layout.xOf(at, position, withPreedit)), r.top() + qRound(shown.y), 1,
+                     qRound(m_layout.rowHeight(at)));
     }
     return QRect(r.topLeft(), QSize(1, QFontMetrics(font()).height()));
 }
 
-// ---- scrolling -------------------------------------------------------------
-
-void TextArea::scrollTo(qsizetype top)
+bool TextArea::rowAround(qsizetype position, int delta, qsizetype *start, qsizetype *end) const
 {
-    m_first = rowStart(rowAt(std::clamp<qsizetype>(top, 0, lastTop())));
-    const QSignalBlocker blocker(m_bar);
-    m_bar->setValue(int(m_first));
-    update();
+    Row row = m_layout.rowAt(position);
+    for (; delta > 0; --delta) {
+        if (!m_layout.nextRow(row))
+            return false;
+    }
+    for (; delta < 0; ++delta) {
+        if (!m_layout.previousRow(row))
+            return false;
+    }
+    *start = m_layout.rowStart(row);
+    *end = m_layout.rowEnd(row);
+    if (m_layout.endsLine(row) && *end < m_editor->size())
+        *end += m_editor->buffer().breakLength(*end);
+    return true;
 }
 
-void TextArea::updateScrollBar()
+Qt::LayoutDirection TextArea::viewDirectionAt(qsizetype position) const
 {
-    const QSignalBlocker blocker(m_bar);
-    if (m_text.isEmpty()) { // nothing to lay out, nor to load a font for
-        m_bar->setRange(0, 0);
-        m_bar->setPageStep(1);
-        m_bar->setValue(0);
-        return;
+    const TextBuffer &text = m_editor->buffer();
+    return TextStops::Direction(text, text.lineStart(position), text.lineEnd(position));
+}
+
+std::pair<qsizetype, qsizetype> TextArea::viewLineAround(qsizetype position) const
+{
+    // The line with its break, as a triple click in the plain text edit selects it.
+    const TextBuffer &text = m_editor->buffer();
+    const qsizetype end = text.lineEnd(position);
+    return {text.lineStart(position), end + text.breakLength(end)};
+}
+
+qsizetype TextArea::viewScrollToward(const QPoint &point)
+{
+    const QRect r = textRect();
+    if (point.y() < r.top()) {
+        if (m_top == 0) // nothing above: the selection reaches the start
+            return 0;
+        scrollTo(topAfter(-1));
+        return positionAt(QPoint(point.x(), r.top()));
     }
-    const qsizetype last = lastTop();
-    m_bar->setRange(0, int(last));
-    qsizetype shown = 0;
+    if (m_top >= lastTop()) // nothing below: the selection reaches the end
+        return m_editor->size();
+    scrollTo(topAfter(1));
     const QList<ShownRow> rows = shownRows();
-    if (!rows.isEmpty())
-        shown = rowEnd(rows.last().row) - m_first;
-    m_bar->setPageStep(int(std::max<qsizetype>(1, shown)));
-    m_bar->setValue(int(m_first));
+    qreal bottom = 0;
+    for (const ShownRow &shown : rows)
+        if (shown.y + m_layout.rowHeight(shown.row) <= r.height())
+            bottom = shown.y;
+    return positionAt(QPoint(point.x(), r.top() + qRound(bottom)));
 }
 
-void TextArea::scrollToCursor()
+void TextArea::accessibleShow(qsizetype position)
 {
-    if (m_text.isEmpty()) {
-        m_first = 0;
-        const QSignalBlocker blocker(m_bar);
-        m_bar->setValue(0);
+    setCursorPosition(position);
+}
+
+// ---- keys -------------------------------------------------------------------
+
+void TextArea::moveVertically(int rows, bool mark)
+{
+    const qsizetype cursor = m_editor->cursor();
+    Row row = m_layout.rowAt(cursor);
+    if (m_goalCursor != cursor)
+        m_goalX = m_layout.xOf(row, cursor, false);
+    int moved = 0;
+    for (; rows > 0 && m_layout.nextRow(row); --rows)
+        ++moved;
+    for (; rows < 0 && m_layout.previousRow(row); ++rows)
+        ++moved;
+    if (moved == 0) {
+        // On the first or last row, Shift+Up and Shift+Down select to the
+        // start or the end, as in the plain text edit; the arrows alone stay.
+        if (mark)
+            m_editor->moveTo(rows < 0 ? 0 : m_editor->size(), true);
         return;
     }
-    m_first = rowStart(rowAt(m_first));
-    const Row cursor = rowAt(m_cursor);
-    const qsizetype start = rowStart(cursor);
-    if (start < m_first) {
-        scrollTo(start);
-        return;
-    }
+    const qreal goal = m_goalX;
+    m_editor->moveTo(m_layout.columnIn(row, goal), mark);
+    m_goalX = goal;
+    m_goalCursor = m_editor->cursor();
+}
+
+// A page as the plain text edit turns it: the row that was only partly in
+// view at the bottom becomes the top, and the cursor moves by as many rows,
+// keeping its column. At either end the cursor goes to the first or last row.
+void TextArea::page(bool down, bool mark)
+{
     const qreal height = textRect().height();
-    for (const ShownRow &shown : shownRows()) {
-        if (shown.row.piece.start == cursor.piece.start && shown.row.line == cursor.line
-            && (shown.y + rowHeight(shown.row) <= height || shown.y == 0)) {
-            const QSignalBlocker blocker(m_bar);
-            m_bar->setValue(int(m_first));
-            return;
+    const QList<ShownRow> rows = shownRows();
+    int full = 0;
+    for (const ShownRow &shown : rows)
+        full += shown.y + m_layout.rowHeight(shown.row) <= height;
+    full = std::max(1, full);
+    const qsizetype before = m_top;
+    if (down) {
+        scrollTo(topAfter(full));
+        moveVertically(m_top == before ? std::numeric_limits<int>::max() / 2 : full, mark);
+    } else {
+        int above = 0;
+        qreal used = 0;
+        for (Row row = m_layout.rowAt(m_top); m_layout.previousRow(row);) {
+            used += m_layout.rowHeight(row);
+            if (used > height)
+                break;
+            ++above;
         }
+        scrollTo(topAfter(-above));
+        moveVertically(above == 0 ? -std::numeric_limits<int>::max() / 2 : -above, mark);
     }
-    // Below the view: the cursor's row goes to the bottom.
-    scrollTo(rowStart(topAbove(cursor)));
 }
 
-void TextArea::textReplaced(qsizetype position, qsizetype removed, qsizetype inserted)
+bool TextArea::viewKeyPress(QKeyEvent *event)
 {
-    // A CR just before the change and a LF just after it may join or part,
-    // so the breaks are looked for again one character to either side.
-    const qsizetype delta = inserted - removed;
-    const auto from = std::lower_bound(m_breaks.begin(), m_breaks.end(), position - 1);
-    const auto to = std::lower_bound(from, m_breaks.end(), position + removed + 1);
-    const qsizetype at = from - m_breaks.begin();
-    m_breaks.erase(from, to);
-    for (auto it = m_breaks.begin() + at; it != m_breaks.end(); ++it)
-        *it += delta;
-    QList<qsizetype> found;
-    findBreaks(m_text, std::max<qsizetype>(0, position - 1), std::min(m_text.size(), position + inserted + 1), found);
-    m_breaks.insert(at, found.size(), 0);
-    std::copy(found.cbegin(), found.cend(), m_breaks.begin() + at);
-
-    m_layouts.clear();
-    m_goalCursor = -1;
-    if (m_first > position)
-        m_first = m_first >= position + removed ? m_first + delta : position;
-    m_first = std::clamp<qsizetype>(m_first, 0, m_text.size());
-    m_first = rowStart(rowAt(m_first));
-    updateScrollBar();
-}
-
-// ---- events ----------------------------------------------------------------
-
-void TextArea::keyPress(QKeyEvent *event)
-{
+    const TextBuffer &text = m_editor->buffer();
+    const qsizetype cursor = m_editor->cursor();
     const bool mark = event->modifiers() & Qt::ShiftModifier;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (isReadOnly() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
             event->ignore(); // the window's default button may take it
-            return;
+            return true;
         }
-        insertTyped(QStringLiteral("\n"));
+        m_editor->insertTyped(QStringLiteral("\n"));
     } else if (event->matches(QKeySequence::MoveToNextLine) || event->matches(QKeySequence::SelectNextLine)) {
         moveVertically(1, mark);
     } else if (event->matches(QKeySequence::MoveToPreviousLine) || event->matches(QKeySequence::SelectPreviousLine)) {
         moveVertically(-1, mark);
     } else if (event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage)) {
-        scrollTo(topAfter(pageRows() - 1));
-        moveVertically(pageRows() - 1, mark);
+        page(true, mark);
     } else if (event->matches(QKeySequence::MoveToPreviousPage) || event->matches(QKeySequence::SelectPreviousPage)) {
-        scrollTo(topAfter(1 - pageRows()));
-        moveVertically(1 - pageRows(), mark);
+        page(false, mark);
     } else if (event->matches(QKeySequence::MoveToStartOfLine) || event->matches(QKeySequence::SelectStartOfLine)) {
-        moveCursor(rowStart(rowAt(m_cursor)), mark);
+        m_editor->moveTo(m_layout.rowStart(m_layout.rowAt(cursor)), mark);
     } else if (event->matches(QKeySequence::MoveToEndOfLine) || event->matches(QKeySequence::SelectEndOfLine)) {
-        const Row row = rowAt(m_cursor);
-        qsizetype end = rowEnd(row);
+        const Row row = m_layout.rowAt(cursor);
+        qsizetype end = m_layout.rowEnd(row);
         // A row wrapped at a space ends before it; one wrapped anywhere
         // ends where the next begins.
-        if (!endsLine(row) && end > rowStart(row) && m_text.at(end - 1).isSpace())
+        if (!m_layout.endsLine(row) && end > m_layout.rowStart(row) && text.at(end - 1).isSpace())
             --end;
-        moveCursor(end, mark);
+        m_editor->moveTo(end, mark);
     } else if (event->matches(QKeySequence::MoveToStartOfBlock) || event->matches(QKeySequence::SelectStartOfBlock)) {
-        moveCursor(lineStart(m_cursor), mark);
+        m_editor->moveTo(text.lineStart(cursor), mark);
     } else if (event->matches(QKeySequence::MoveToEndOfBlock) || event->matches(QKeySequence::SelectEndOfBlock)) {
-        moveCursor(lineEnd(m_cursor), mark);
+        m_editor->moveTo(text.lineEnd(cursor), mark);
     } else {
-        TextField::keyPress(event);
+        return false;
+    }
+    event->accept();
+    return true;
+}
+
+// ---- input methods ----------------------------------------------------------
+
+QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    switch (query) {
+    case Qt::ImEnabled:
+        return isEnabled() && !isReadOnly();
+    case Qt::ImCursorRectangle:
+        return cursorRect(m_editor->cursor(), true);
+    case Qt::ImAnchorRectangle:
+        return cursorRect(std::clamp(m_editor->anchor(), m_top, m_editor->size()), false);
+    case Qt::ImFont:
+        return font();
+    case Qt::ImMaximumTextLength:
+        return QVariant(); // no limit
+    default: {
+        const QVariant answer = m_editor->inputMethodQuery(query);
+        return answer.isValid() ? answer : QWidget::inputMethodQuery(query);
+    }
+    }
+}
+
+void TextArea::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (isReadOnly()) {
+        event->ignore();
         return;
     }
+    m_editor->inputMethodEvent(*event);
     event->accept();
 }
 
-qsizetype TextArea::wordForward(qsizetype from) const
-{
-    from = normalized(from);
-    const qsizetype end = lineEnd(from);
-    if (from >= end)
-        return end < m_text.size() ? end + breakLength(end) : end;
-    return wordForwardWithin(from, end);
-}
-
-qsizetype TextArea::wordBackward(qsizetype from) const
-{
-    from = normalized(from);
-    const qsizetype start = lineStart(from);
-    if (from <= start)
-        return start > 0 ? lineEnd(start - 1) : 0;
-    return wordBackwardWithin(from, start);
-}
-
-void TextArea::moveVertically(int rows, bool mark)
-{
-    Row row = rowAt(m_cursor);
-    if (m_goalCursor != m_cursor) {
-        const QTextLine line = lineOf(row);
-        m_goalX = line.isValid() ? line.cursorToX(toLayout(row.piece, m_cursor)) : 0;
-    }
-    for (; rows > 0 && nextRow(row); --rows) {
-    }
-    for (; rows < 0 && previousRow(row); ++rows) {
-    }
-    moveCursor(columnIn(row, m_goalX), mark);
-    m_goalCursor = m_cursor;
-}
+// ---- events -----------------------------------------------------------------
 
 bool TextArea::event(QEvent *event)
 {
-    const bool handled = TextField::event(event);
+    if (event->type() == QEvent::ShortcutOverride && m_interaction->shortcutOverride(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    const bool handled = QWidget::event(event);
     switch (event->type()) {
     // At a fractional scale the style's one-point frame lines fall between
     // device pixels, and the scroll bar, rounded to whole pixels, covers
@@ -663,25 +540,32 @@ bool TextArea::event(QEvent *event)
     return handled;
 }
 
+void TextArea::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_layout.setFont(font());
+        m_layout.setWidth(textRect().width());
+        if (m_editor->size() > 0) {
+            m_top = std::min(m_layout.rowStart(m_layout.rowAt(m_top)), lastTop());
+            updateScrollBar();
+        }
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
 void TextArea::resizeEvent(QResizeEvent *event)
 {
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
     const int barWidth = m_bar->sizeHint().width();
     m_bar->setGeometry(width() - frame - barWidth, frame, barWidth, height() - 2 * frame);
-    m_layouts.clear();
-    updateScrollBar();
-    TextField::resizeEvent(event);
-}
-
-void TextArea::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
-        m_layouts.clear();
-        m_layoutWidth = -1;
-        updateScrollBar();
-        update();
+    m_layout.setWidth(textRect().width());
+    if (m_editor->size() > 0) {
+        m_top = std::min(m_layout.rowStart(m_layout.rowAt(m_top)), lastTop());
+        viewFollowCursor();
     }
-    TextField::changeEvent(event);
+    updateScrollBar();
+    QWidget::resizeEvent(event);
 }
 
 void TextArea::wheelEvent(QWheelEvent *event)
@@ -694,79 +578,72 @@ void TextArea::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
-void TextArea::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!(event->buttons() & Qt::LeftButton) || m_dragPending) {
-        TextField::mouseMoveEvent(event);
-        return;
-    }
-    if (!m_selecting)
-        return;
-    // Selecting past the top or the bottom scrolls a row at a time.
-    QPoint point = event->position().toPoint();
-    const QRect r = textRect();
-    if (point.y() < r.top()) {
-        scrollTo(topAfter(-1));
-        point.setY(r.top());
-    } else if (point.y() > r.bottom()) {
-        scrollTo(topAfter(1));
-        point.setY(r.bottom());
-    }
-    moveCursor(positionAt(point), true);
-}
+void TextArea::keyPressEvent(QKeyEvent *event) { m_interaction->keyPress(event); }
+void TextArea::mousePressEvent(QMouseEvent *event) { m_interaction->mousePress(event); }
+void TextArea::mouseMoveEvent(QMouseEvent *event) { m_interaction->mouseMove(event); }
+void TextArea::mouseReleaseEvent(QMouseEvent *event) { m_interaction->mouseRelease(event); }
+void TextArea::mouseDoubleClickEvent(QMouseEvent *event) { m_interaction->mouseDoubleClick(event); }
+void TextArea::dragEnterEvent(QDragEnterEvent *event) { m_interaction->dragMove(event); }
+void TextArea::dragMoveEvent(QDragMoveEvent *event) { m_interaction->dragMove(event); }
+void TextArea::dragLeaveEvent(QDragLeaveEvent *) { m_interaction->dragLeave(); }
+void TextArea::dropEvent(QDropEvent *event) { m_interaction->drop(event); }
+void TextArea::contextMenuEvent(QContextMenuEvent *event) { m_interaction->contextMenu(event); }
 
 void TextArea::focusInEvent(QFocusEvent *event)
 {
-    // Unlike a field, an area keeps its cursor and selection when tabbed into.
-    restartBlink();
-    update();
+    m_interaction->focusIn(event);
     QWidget::focusInEvent(event);
+}
+
+void TextArea::focusOutEvent(QFocusEvent *event)
+{
+    m_interaction->focusOut(event);
+    QWidget::focusOutEvent(event);
 }
 
 void TextArea::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    drawPanel(painter);
+    DrawTextPanel(this, painter, isReadOnly());
 
     const QRect r = textRect();
     const QRect clip = r.adjusted(-kMargin, -kMargin, kMargin, kMargin);
     painter.setClipRect(clip);
     painter.setPen(palette().color(QPalette::Text));
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-    const Row cursorRow = rowAt(m_cursor);
+    const bool selecting = m_editor->hasSelection() && m_interaction->selectionShown();
+    const qsizetype cursor = m_editor->cursor();
+    const Row cursorRow = m_layout.rowAt(cursor);
+    const qsizetype drop = m_interaction->dropPosition();
+    const Row dropRow = drop >= 0 ? m_layout.rowAt(drop) : Row{-1, 0, 0};
 
-    const QList<ShownRow> rows = shownRows();
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        // Each piece is drawn once, from its first row on the screen.
-        const Row &row = rows.at(i).row;
-        if (i > 0 && rows.at(i - 1).row.piece.start == row.piece.start)
-            continue;
-        const QTextLayout &layout = layoutOf(row.piece);
-        const QPointF origin(r.left(), r.top() + rows.at(i).y - layout.lineAt(row.line).y());
+    for (const ShownRow &shown : shownRows()) {
+        const Row &row = shown.row;
+        const QTextLine line = m_layout.lineOf(row);
+        const QPointF origin(r.left(), r.top() + shown.y - line.y());
         QList<QTextLayout::FormatRange> selections;
-        if (hasSelectedText()) {
-            const qsizetype from = std::max(selectionStart(), row.piece.start);
-            const qsizetype to = std::min(selectionStart() + selectionLength(), row.piece.end);
+        if (selecting) {
+            const qsizetype from = std::max(m_editor->selectionStart(), m_layout.rowStart(row));
+            const qsizetype to = std::min(m_editor->selectionEnd(), m_layout.rowEnd(row));
             if (from < to) {
                 QTextLayout::FormatRange selection;
-                selection.start = toLayout(row.piece, from);
-                selection.length = toLayout(row.piece, to) - selection.start;
+                selection.start = m_layout.toLayout(row, from);
+                selection.length = m_layout.toLayout(row, to) - selection.start;
                 selection.format.setBackground(palette().brush(group, QPalette::Highlight));
                 selection.format.setForeground(palette().brush(group, QPalette::HighlightedText));
                 selections.append(selection);
             }
         }
-        const QRectF lines(r.left(), r.top() + rows.at(i).y, r.width(), r.height() - rows.at(i).y);
-        layout.draw(&painter, origin, selections, lines.intersected(QRectF(clip)));
-        if (row.piece.start == cursorRow.piece.start && hasFocus() && m_cursorShown
-            && (m_preedit.isEmpty() || m_preeditCursorShown)) {
-            int at = toLayout(row.piece, m_cursor);
-            if (preeditOffset(row.piece) >= 0)
-                at += m_preeditCursor;
+        const QRectF rowRect(clip.left(), r.top() + shown.y, clip.width(), m_layout.rowHeight(row));
+        const QTextLayout &layout = m_layout.layoutOf(row);
+        layout.draw(&painter, origin, selections, rowRect.intersected(QRectF(clip)));
+        if (row == cursorRow && m_interaction->caretShown()) {
+            int at = m_layout.toLayout(row, cursor);
+            if (m_layout.holdsPreedit(row))
+                at += m_editor->preedit().cursor;
             layout.drawCursor(&painter, origin, at, 1);
         }
-        if (m_dropPosition >= row.piece.start && m_dropPosition <= row.piece.end
-            && pieceAt(m_dropPosition).start == row.piece.start)
-            layout.drawCursor(&painter, origin, toLayout(row.piece, m_dropPosition), 1);
+        if (row == dropRow)
+            layout.drawCursor(&painter, origin, m_layout.toLayout(row, drop), 1);
     }
 }

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QEventLoop>
 #include "textarea.h"
+#include "textfield.h"
 #include <QMenu>
 #include <QDialogButtonBox>
 #include <QMenuBar>

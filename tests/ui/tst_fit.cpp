@@ -73,7 +73,7 @@ private slots:
             const QImage shot = window->grab().toImage();
             const qreal ratio = shot.devicePixelRatio();
             for (QWidget *control : tabs()->PlacedControls()) {
-                if (!control->isVisible() || !(control->inherits("TextField")))
+                if (!control->isVisible() || !(control->inherits("TextField") || control->inherits("TextArea")))
                     continue;
                 const QRect r(control->mapTo(window.get(), QPoint(0, 0)), control->size());
                 const int midY = qRound((r.top() + r.height() / 2) * ratio);

@@ -71,13 +71,13 @@ private slots:
             int end = -1;
             const QString row = text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
             QCOMPARE(start, offset);
-            QVERIFY2(end > start && end - start <= TextArea::kPiece, qPrintable(QString::number(offset)));
+            QVERIFY2(end > start && end - start <= WrappedLayout::kPiece, qPrintable(QString::number(offset)));
             QVERIFY(!row.contains(u'\n'));
             rows += row;
             offset = end;
         }
         QCOMPARE(rows, line);
-        QVERIFY(count > line.size() / TextArea::kPiece); // it is shown on many rows
+        QVERIFY(count > line.size() / WrappedLayout::kPiece); // it is shown on many rows
     }
 
     // Typing, deleting, undo and redo in the middle of the long line, and a
@@ -103,7 +103,7 @@ private slots:
         QTest::keyClick(area.get(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(area->text(), line);
 
-        const qsizetype from = 3 * TextArea::kPiece - 10;
+        const qsizetype from = 3 * WrappedLayout::kPiece - 10;
         area->setSelection(from, 20);
         area->cut();
         QCOMPARE(QGuiApplication::clipboard()->text(), line.mid(from, 20));

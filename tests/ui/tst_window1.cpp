@@ -14,6 +14,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include "textarea.h"
+#include "textfield.h"
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -301,11 +302,7 @@ private slots:
         QCOMPARE(popup->itemText(1), QStringLiteral("ShiftJIS"));
         QCOMPARE(popup->currentIndex(), 0);
 
-        QList<TextField *> fields; // the single-line ones
-        for (TextField *field : window->findChildren<TextField *>()) {
-            if (!qobject_cast<TextArea *>(field))
-                fields << field;
-        }
+        const QList<TextField *> fields = window->findChildren<TextField *>(); // the single-line ones
         QCOMPARE(fields.size(), 7);
         for (auto *field : fields) {
             QVERIFY2(field->text().isEmpty(), qPrintable(field->objectName()));

@@ -1,0 +1,231 @@
+#include "linelayout.h"
+
+#include "display.h"
+#include "textstops.h"
+
+#include <QFontMetrics>
+#include <QTextCharFormat>
+#include <cmath>
+
+namespace {
+
+// The input method's own look for each clause of what is being composed,
+// placed at `at`; underlined whole when it gives none.
+QList<QTextLayout::FormatRange> preeditFormats(const TextEditor::Preedit &preedit, int at)
+{
+    QList<QTextLayout::FormatRange> formats;
+    if (preedit.formats.isEmpty()) {
+        QTextLayout::FormatRange underline;
+        underline.start = at;
+        underline.length = int(preedit.text.size());
+        underline.format.setFontUnderline(true);
+        formats.append(underline);
+    }
+    for (QTextLayout::FormatRange clause : preedit.formats) {
+        clause.start += at;
+        formats.append(clause);
+    }
+    return formats;
+}
+
+} // namespace
+
+int LineLayout::Shown::toLayout(qsizetype position) const
+{
+    int offset = int(position - start);
+    if (preeditAt >= 0 && offset > preeditAt)
+        offset += preeditLength;
+    return offset;
+}
+
+qsizetype LineLayout::Shown::toText(int offset) const
+{
+    if (preeditAt >= 0 && offset > preeditAt)
+        offset = std::max(preeditAt, offset - preeditLength);
+    return start + offset;
+}
+
+LineLayout::LineLayout(const TextEditor &editor)
+    : m_editor(editor)
+{
+}
+
+void LineLayout::setFont(const QFont &font)
+{
+    m_font = font;
+    invalidate();
+}
+
+void LineLayout::setWidth(int width)
+{
+    m_width = std::max(1, width);
+    invalidate();
+}
+
+void LineLayout::invalidate()
+{
+    m_shown.reset();
+}
+
+Qt::LayoutDirection LineLayout::direction() const
+{
+    if (m_direction < 0)
+        m_direction = TextStops::Direction(m_editor.buffer(), 0, m_editor.size());
+    return Qt::LayoutDirection(m_direction);
+}
+
+void LineLayout::textChanged(qsizetype position, qsizetype removed, qsizetype inserted)
+{
+    if (m_first > position)
+        m_first = m_first >= position + removed ? m_first + inserted - removed : position;
+    m_first = std::clamp<qsizetype>(m_first, 0, m_editor.size());
+    m_direction = -1;
+    invalidate();
+}
+
+// More characters than can possibly be seen: the narrowest glyph is taken
+// as at least a quarter of the average width.
+qsizetype LineLayout::capacity() const
+{
+    const QFontMetrics fm(m_font);
+    const int narrow = std::max(1, fm.averageCharWidth() / 4);
+    return m_width / narrow + 4;
+}
+
+std::unique_ptr<LineLayout::Shown> LineLayout::layoutFrom(qsizetype start) const
+{
+    auto shown = std::make_unique<Shown>();
+    shown->start = start;
+    const qsizetype count = std::min(capacity(), m_editor.size() - start);
+    QString display = DisplayText(m_editor.buffer().mid(start, count), DisplayOf::SingleLine);
+    QList<QTextLayout::FormatRange> formats;
+    const qsizetype cursor = m_editor.cursor();
+    if (m_editor.isComposing() && cursor >= start && cursor <= start + count) {
+        shown->preeditAt = int(cursor - start);
+        shown->preeditLength = int(m_editor.preedit().text.size());
+        display.insert(shown->preeditAt, m_editor.preedit().text);
+        formats = preeditFormats(m_editor.preedit(), shown->preeditAt);
+    }
+    shown->layout.setText(display);
+    shown->layout.setFont(m_font);
+    shown->layout.setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    option.setTextDirection(direction());
+    shown->layout.setTextOption(option);
+    shown->layout.setFormats(formats);
+    // One line as wide as the text, laid out from x 0 in visual order, as
+    // the line edit lays out its own.
+    shown->layout.beginLayout();
+    shown->layout.createLine();
+    shown->layout.endLayout();
+    const QTextLine line = shown->layout.lineAt(0);
+    if (direction() == Qt::RightToLeft && line.isValid())
+        shown->origin = m_width - line.cursorToX(0);
+    return shown;
+}
+
+const LineLayout::Shown &LineLayout::shown() const
+{
+    if (!m_shown)
+        m_shown = layoutFrom(m_first);
+    return *m_shown;
+}
+
+qreal LineLayout::advance(const Shown &shown, qsizetype position, int extra)
+{
+    const QTextLine line = shown.layout.lineAt(0);
+    if (!line.isValid())
+        return 0;
+    return std::abs(line.cursorToX(shown.toLayout(position) + extra) - line.cursorToX(0));
+}
+
+void LineLayout::follow()
+{
+    const TextBuffer &text = m_editor.buffer();
+    const qreal room = m_width - 1; // the caret's own pixel
+    const qsizetype before = m_first;
+    const qsizetype cursor = m_editor.cursor();
+    const int extra = m_editor.isComposing() ? m_editor.preedit().cursor : 0;
+    m_first = TextStops::GraphemeStart(text, std::min(m_first, text.size()));
+
+    // The smallest start at or after `from` from which everything up to
+    // `end` (the caret's place in `laid`) fits.
+    auto fittingStart = [&](const Shown &laid, qsizetype end, int endExtra) {
+        const qreal x = advance(laid, end, endExtra);
+        const QTextLine line = laid.layout.lineAt(0);
+        int offset = laid.toLayout(end);
+        qsizetype start = end;
+        while (offset > 0) {
+            const int previous = laid.layout.previousCursorPosition(offset);
+            const qsizetype at = laid.toText(previous);
+            if (x - advance(laid, at) > room)
+                break;
+            start = at;
+            offset = previous;
+        }
+        return line.isValid() ? start : laid.start;
+    };
+
+    if (cursor < m_first) {
+        m_first = TextStops::GraphemeStart(text, cursor);
+    } else if (cursor - m_first >= capacity() || advance(*layoutFrom(m_first), cursor, extra) > room) {
+        const qsizetype from = TextStops::GraphemeStart(text, std::max<qsizetype>(0, cursor - capacity()));
+        m_first = fittingStart(*layoutFrom(from), cursor, extra);
+    }
+    // Room after the end while text before is hidden: show more of it.
+    if (m_first > 0 && text.size() - m_first < capacity()) {
+        const auto from = layoutFrom(m_first);
+        const int preedit = from->preeditAt >= 0 ? from->preeditLength : 0;
+        if (advance(*from, text.size(), from->preeditAt >= 0 && cursor == text.size() ? preedit : 0) <= room) {
+            const qsizetype start = TextStops::GraphemeStart(text, std::max<qsizetype>(0, text.size() - capacity()));
+            const auto tail = layoutFrom(start);
+            const int tailPreedit = tail->preeditAt >= 0 && cursor == text.size() ? tail->preeditLength : 0;
+            m_first = std::min(m_first, fittingStart(*tail, text.size(), tailPreedit));
+        }
+    }
+    if (m_first != before)
+        invalidate();
+}
+
+qsizetype LineLayout::positionAt(qreal x) const
+{
+    const Shown &laid = shown();
+    const QTextLine line = laid.layout.lineAt(0);
+    if (!line.isValid())
+        return laid.start;
+    const int offset = line.xToCursor(x - laid.origin, QTextLine::CursorBetweenCharacters);
+    return std::clamp<qsizetype>(laid.toText(offset), 0, m_editor.size());
+}
+
+qreal LineLayout::cursorX(qsizetype position, bool withPreedit) const
+{
+    const Shown &laid = shown();
+    const QTextLine line = laid.layout.lineAt(0);
+    if (!line.isValid())
+        return direction() == Qt::RightToLeft ? m_width - 1 : 0;
+    int offset = laid.toLayout(std::clamp(position, laid.start, m_editor.size()));
+    if (withPreedit && laid.preeditAt >= 0 && position == m_editor.cursor())
+        offset += m_editor.preedit().cursor;
+    return laid.origin + line.cursorToX(offset);
+}
+
+QRectF LineLayout::characterRect(qsizetype position) const
+{
+    const Shown &laid = shown();
+    const QTextLine line = laid.layout.lineAt(0);
+    if (position < laid.start || position >= m_editor.size() || !line.isValid())
+        return {};
+    const int offset = laid.toLayout(position);
+    if (offset >= laid.layout.text().size())
+        return {};
+    const int next = laid.layout.nextCursorPosition(offset);
+    const qreal a = laid.origin + line.cursorToX(offset);
+    const qreal b = laid.origin + line.cursorToX(next);
+    const qreal left = std::min(a, b);
+    const qreal right = std::max(a, b);
+    if (right <= 0 || left >= m_width)
+        return {};
+    return QRectF(left, 0, std::max<qreal>(1, right - left), line.height());
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "textbuffer.h"
+#include "undostack.h"
+
+#include <QInputMethodEvent>
+#include <QList>
+#include <QObject>
+#include <QTextLayout>
+#include <QVariant>
+
+// The editing model of a text control, without a widget: the text, the
+// cursor and the anchor of the selection, what an input method is composing,
+// the edit commands and their undo. It tells the views of every change (by
+// signals), and tells screen readers and input methods what the toolkit's
+// own controls tell them: the accessibility events go out in the name of
+// `owner`, the control that shows this text.
+//
+// Positions count UTF-16 units. The cursor and the anchor stand only on
+// grapheme boundaries (never inside an accented letter, an emoji sequence
+// or a CRLF), whatever puts them there.
+class TextEditor : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Lines { Single, Multi };
+
+    struct Preedit
+    {
+        QString text;
+        int cursor = 0;          // within the text
+        bool cursorShown = true; // the input method may hide the caret
+        QList<QTextLayout::FormatRange> formats; // from the start of the text
+    };
+
+    TextEditor(Lines lines, QObject *owner);
+
+    const TextBuffer &buffer() const { return m_buffer; }
+    QString text() const { return m_buffer.text(); }
+    qsizetype size() const { return m_buffer.size(); }
+    Lines lines() const { return m_lines; }
+
+    // Replaces the whole text, puts the cursor at `cursor` and forgets the
+    // undo history.
+    void setText(const QString &text, qsizetype cursor);
+
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+
+    // ---- cursor and selection ----
+    qsizetype cursor() const { return m_cursor; }
+    qsizetype anchor() const { return m_anchor; }
+    bool hasSelection() const { return m_cursor != m_anchor; }
+    qsizetype selectionStart() const { return std::min(m_cursor, m_anchor); }
+    qsizetype selectionEnd() const { return std::max(m_cursor, m_anchor); }
+    QString selectedText() const;
+    // Both ends, put on grapheme boundaries.
+    void setCursorAndAnchor(qsizetype cursor, qsizetype anchor);
+    // The cursor to `position`, the anchor staying when `mark` is set; a
+    // move ends a run of typing for Undo.
+    void moveTo(qsizetype position, bool mark);
+    void selectAll();
+    void deselect();
+
+    // ---- editing; nothing happens in a read-only text ----
+    // Replaces the selection (or inserts at the cursor) as typed.
+    void insertTyped(const QString &text);
+    // Replaces the selection with `text` as one step of its own (a paste, a drop).
+    void insertAsStep(const QString &text);
+    // The selection, or the code point before the cursor (a whole CRLF).
+    void backspace();
+    // The selection, or the grapheme after the cursor.
+    void deleteForward();
+    // Deletes from the cursor to `to` (a word's edge) unless a selection is
+    // there, which goes instead.
+    void deleteTo(qsizetype to);
+    void undo();
+    void redo();
+    bool canUndo() const { return !m_readOnly && m_undo.canUndo(); }
+    bool canRedo() const { return !m_readOnly && m_undo.canRedo(); }
+    // What the history keeps, in characters.
+    qsizetype undoHeld() const { return m_undo.heldCharacters(); }
+
+    // ---- input methods ----
+    const Preedit &preedit() const { return m_preedit; }
+    bool isComposing() const { return !m_preedit.text.isEmpty(); }
+    void inputMethodEvent(const QInputMethodEvent &event);
+    // What is being composed goes into the text where it stands, as typed.
+    void commitPreedit();
+    // The answers about the text. Around a long text an input method sees
+    // a stretch of it around the cursor, with positions within that stretch.
+    // The rectangles are the views'; they are not answered here.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
+
+signals:
+    // `removed` characters at `position` were replaced by `inserted` ones.
+    // Sent before the cursor moves to the end of the change.
+    void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
+    void cursorChanged();
+    void preeditChanged();
+    void readOnlyChanged();
+
+private:
+    void replace(qsizetype position, qsizetype length, const QString &with, UndoStack::Kind kind);
+    void apply(qsizetype position, qsizetype length, const QString &with);
+    void announceEdit(qsizetype position, const QString &removed, const QString &inserted);
+    qsizetype snapped(qsizetype position) const;
+    qsizetype surroundingStart() const;
+    qsizetype surroundingEnd() const;
+
+    TextBuffer m_buffer;
+    Lines m_lines;
+    QObject *m_owner;
+    qsizetype m_cursor = 0;
+    qsizetype m_anchor = 0;
+    Preedit m_preedit;
+    UndoStack m_undo;
+    bool m_readOnly = false;
+};
