@@ -109,7 +109,7 @@ int RunBenri(int argc, char **argv)
     fontConfig.reset(); // before the window measures its first text
     Window1 window(menuBar, nullptr, textSizes.memo());
     MemoryKeeper memory;
-    QObject::connect(&window, &Window1::handlerFinished, &memory, &MemoryKeeper::workDone);
+    QObject::connect(&window, &Window1::workDone, &memory, &MemoryKeeper::workDone);
     window.show();
     // Reading the pictures loads every image format plug-in: done once the
     // window is up, and the desktop takes the icon from then on.

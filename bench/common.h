@@ -48,3 +48,4 @@ void registerMemory();
 void registerCli();
 // The child process of the memory benchmark; its exit status.
 int runMemoryRoundTrip();
+int runMemoryPasteCleared();

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <type_traits>
@@ -99,6 +100,38 @@ void registerKeystrokes()
     for (const char *what : {"Scroll/TextArea/16MiB-line", "Keystroke/TextArea/16MiB-line"})
         targets().push_back({QString::fromLatin1(what), QString::fromLatin1(what), {}, 50.0, {}});
     targets().push_back({QStringLiteral("Paste/TextArea/16MiB"), QStringLiteral("Paste/TextArea/16MiB"), {}, 1000.0, {}});
+
+    // A keystroke at the start of a text, painted: it costs about the same
+    // at 32 M characters as at 8 K, in many lines or in one.
+    struct Text
+    {
+        const char *name;
+        const char *small; // the text of the same shape at 8 K characters
+        std::function<QString()> make;
+    };
+    const Text texts[] = {
+        {"8K-in-1K-lines", nullptr, [] { return QStringLiteral("1234567\n").repeated(1024); }},
+        {"32M-in-4M-lines", "8K-in-1K-lines", [] { return QStringLiteral("1234567\n").repeated(4 * 1024 * 1024); }},
+        {"8K-line", nullptr, [] { return longLine(8 * 1024); }},
+        {"32M-line", "8K-line", [] { return longLine(32 * MiB); }},
+    };
+    for (const Text &text : texts) {
+        const QString name = QStringLiteral("Keystroke/TextArea/start-of-") + QLatin1String(text.name);
+        auto made = std::make_shared<QString>(text.make());
+        add(name, [made](benchmark::State &state) {
+            const auto area = shownArea(*made);
+            made->clear();
+            for (auto _ : state) {
+                key(area.get(), Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                area->repaint();
+            }
+        })->Iterations(50);
+        if (text.small) {
+            targets().push_back({name, name, {}, 2.0, {}});
+            targets().push_back({name + QStringLiteral(" (x 8K)"), name,
+                                 QStringLiteral("Keystroke/TextArea/start-of-") + QLatin1String(text.small), 2.0, {}});
+        }
+    }
 
     for (const qsizetype size : {1 * MiB, 16 * MiB}) {
         const QString n = sizeName(size);

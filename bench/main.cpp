@@ -77,12 +77,15 @@ int main(int argc, char **argv)
     // --check: a missed target fails the run. The rest goes to the library.
     bool check = false;
     bool roundTrip = false;
+    bool pasteCleared = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--check") == 0)
             check = true;
         else if (std::strcmp(argv[i], "--memory-round-trip") == 0)
             roundTrip = true;
+        else if (std::strcmp(argv[i], "--memory-paste-cleared") == 0)
+            pasteCleared = true;
         else
             argv[kept++] = argv[i];
     }
@@ -93,6 +96,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (roundTrip)
         return runMemoryRoundTrip();
+    if (pasteCleared)
+        return runMemoryPasteCleared();
     registerTools();
     registerPresses();
     registerKeystrokes();

@@ -10,12 +10,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryFile>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <algorithm>
 #include <QThread>
 #include <cstdio>
+#include <malloc.h>
 #include <poll.h>
 #include <xcb/xcb.h>
 
@@ -176,7 +179,7 @@ int runMemoryRoundTrip()
     Window1 window;
     window.setErrorReporter([](const QString &m) { qFatal("handler failed: %s", qPrintable(m)); });
     MemoryKeeper keeper;
-    QObject::connect(&window, &Window1::handlerFinished, &keeper, &MemoryKeeper::workDone);
+    QObject::connect(&window, &Window1::workDone, &keeper, &MemoryKeeper::workDone);
     window.show();
     window.findChild<QTabWidget *>(QStringLiteral("TabPanel1"))->setCurrentIndex(1);
     waitIdle(1000);
@@ -193,6 +196,52 @@ int runMemoryRoundTrip()
     waitIdle(5000);
     std::printf("%lld %lld %lld %lld\n", static_cast<long long>(idle), static_cast<long long>(after),
                 static_cast<long long>(residentKiB()), static_cast<long long>(statusKiB("VmHWM")));
+    return 0;
+}
+
+// In a process of its own: 16 MiB pasted into the regular-expression page's
+// text area from another program, then cleared by editing (select all,
+// Delete), with no press after it, then five seconds of idleness. Prints the
+// resident memory before, after idling, the peak, and what the undo history
+// keeps, in KiB.
+int runMemoryPasteCleared()
+{
+    Window1 window;
+    MemoryKeeper keeper;
+    QObject::connect(&window, &Window1::workDone, &keeper, &MemoryKeeper::workDone);
+    window.show();
+    window.findChild<QTabWidget *>(QStringLiteral("TabPanel1"))->setCurrentIndex(3);
+    auto *area = window.findChild<TextArea *>(QStringLiteral("TextArea2"));
+    area->setFocus();
+    QTemporaryFile file;
+    {
+        const QByteArray json = pastedJson(16 * MiB).toUtf8();
+        if (!file.open() || file.write(json) != json.size() || !file.flush())
+            return 1;
+    }
+    malloc_trim(0); // what making the text took does not count as idle
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-i"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          file.fileName()});
+    if (!xclip.waitForFinished(20000))
+        return 1;
+    waitIdle(1000);
+    const qint64 idle = residentKiB();
+    auto key = [area](Qt::Key k, Qt::KeyboardModifiers m) {
+        QKeyEvent press(QEvent::KeyPress, k, m);
+        QCoreApplication::sendEvent(area, &press);
+    };
+    key(Qt::Key_V, Qt::ControlModifier);
+    if (area->text().size() < 16 * MiB / 2)
+        return 1;
+    waitIdle(50);
+    key(Qt::Key_A, Qt::ControlModifier);
+    key(Qt::Key_Delete, Qt::NoModifier);
+    if (!area->text().isEmpty())
+        return 1;
+    waitIdle(5000);
+    std::printf("%lld %lld %lld %lld\n", static_cast<long long>(idle), static_cast<long long>(residentKiB()),
+                static_cast<long long>(statusKiB("VmHWM")), static_cast<long long>(area->undoHeld() * 2 / 1024));
     return 0;
 }
 
@@ -223,4 +272,29 @@ void registerMemory()
                          20.0, QStringLiteral("after_5s_idle_MiB"), QStringLiteral("idle_MiB"), true});
     targets().push_back({QStringLiteral("peak memory in a 16 MiB round trip (MiB)"), roundTrip, {}, 1024.0,
                          QStringLiteral("peak_MiB")});
+
+    add(QStringLiteral("Memory/PasteCleared/16MiB"), [](benchmark::State &state) {
+        QList<QByteArray> figures;
+        for (auto _ : state) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-paste-cleared")});
+            if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+                state.SkipWithError("the paste did not finish");
+                return;
+            }
+            figures = child.readAllStandardOutput().trimmed().split(' ');
+        }
+        if (figures.size() != 4) {
+            state.SkipWithError("the paste printed no figures");
+            return;
+        }
+        state.counters["idle_MiB"] = figures[0].toDouble() / 1024.0;
+        state.counters["after_5s_idle_MiB"] = figures[1].toDouble() / 1024.0;
+        state.counters["peak_MiB"] = figures[2].toDouble() / 1024.0;
+        state.counters["undo_MiB"] = figures[3].toDouble() / 1024.0;
+        state.counters["after_5s_idle_less_undo_MiB"] = (figures[1].toDouble() - figures[3].toDouble()) / 1024.0;
+    })->Iterations(1);
+    const QString pasted = QStringLiteral("Memory/PasteCleared/16MiB");
+    targets().push_back({QStringLiteral("memory 5 s after a 16 MiB paste cleared, above idle less undo (MiB)"), pasted,
+                         pasted, 20.0, QStringLiteral("after_5s_idle_less_undo_MiB"), QStringLiteral("idle_MiB"), true});
 }

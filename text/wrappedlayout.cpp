@@ -12,6 +12,11 @@ namespace {
 // How far back from its nominal place a stretch may begin, to begin where
 // the line may wrap.
 constexpr qsizetype kStretchSlack = 4096;
+// How far from an edit within a line the stretches are laid out again: the
+// edges of a stretch and of its pieces are chosen looking this far around.
+constexpr qsizetype kEditReach = 512;
+// How far into a line an edit may change the line's direction.
+constexpr qsizetype kDirectionReach = 4096;
 // Stretches kept laid out; past this, the ones used longest ago go.
 constexpr size_t kKeptStretches = 512;
 
@@ -99,19 +104,47 @@ void WrappedLayout::invalidate()
 
 void WrappedLayout::textChanged(qsizetype position, qsizetype removed, qsizetype inserted)
 {
-    // The lines the edit touched are laid out again; what comes after them
-    // only moves.
     const TextBuffer &text = m_editor.buffer();
     const qsizetype delta = inserted - removed;
-    const qsizetype first = text.lineStart(position);
-    const qsizetype lastOld = text.lineEnd(position + inserted) - delta;
+    const qsizetype lines = text.lineCount();
+    const QString added = text.mid(position, inserted);
+    const bool breaks = lines != m_lineCount
+        || std::any_of(added.begin(), added.end(), [](QChar c) { return TextBuffer::isLineBreak(c); });
+    m_lineCount = lines;
+    const qsizetype firstLine = text.lineStart(position);
+    const qsizetype lastLineOld = text.lineEnd(position + inserted) - delta;
+    // What an edit within a line touches: the stretches around it, whose
+    // edges were chosen looking a little past them. The lines around an edit
+    // that adds or removes a line break are laid out again whole.
+    qsizetype from = position - kEditReach;
+    qsizetype to = position + removed + kEditReach;
+    if (breaks) {
+        from = firstLine;
+        to = lastLineOld;
+    } else if (position - firstLine < kDirectionReach) {
+        // The line's direction goes by its first strong character.
+        const qsizetype lineEnd = text.lineEnd(position);
+        const Qt::LayoutDirection direction = TextStops::Direction(text, firstLine, lineEnd);
+        for (const auto &[start, stretch] : m_stretches) {
+            if (start >= firstLine && start <= lastLineOld && stretch->direction != direction) {
+                from = firstLine;
+                to = lastLineOld;
+                break;
+            }
+        }
+    }
     std::map<qsizetype, std::unique_ptr<Stretch>> kept;
     for (auto &[start, stretch] : m_stretches) {
-        // Before the edit: of an earlier line, or of this one but ending
-        // far enough before it that its end was chosen without it.
-        if (start < first || stretch->end + kStretchSlack + 256 < position) {
+        if (stretch->end < from || (stretch->end == from && from < position)) {
             kept.emplace(start, std::move(stretch));
-        } else if (start > lastOld) {
+        } else if (!breaks && start < from && (stretch->end > to || stretch->endsLine)) {
+            // The edit falls inside the stretch, away from its start, and
+            // away from its end unless that is the line's: the pieces
+            // before it stay, the rest is laid out again.
+            forgetFrom(*stretch, from);
+            stretch->end += delta;
+            kept.emplace(start, std::move(stretch));
+        } else if (start > to) {
             stretch->start += delta;
             stretch->end += delta;
             for (Piece &piece : stretch->pieces) {
@@ -127,15 +160,27 @@ void WrappedLayout::textChanged(qsizetype position, qsizetype removed, qsizetype
         m_preeditLine = -1;
 }
 
+void WrappedLayout::forgetFrom(Stretch &stretch, qsizetype position)
+{
+    auto firstTouched = std::find_if(stretch.pieces.begin(), stretch.pieces.end(),
+                                     [position](const Piece &piece) { return piece.textEnd >= position; });
+    stretch.pieces.erase(firstTouched, stretch.pieces.end());
+    stretch.complete = false;
+}
+
 void WrappedLayout::preeditChanged()
 {
-    const TextBuffer &text = m_editor.buffer();
-    for (const qsizetype line : {m_preeditLine, m_editor.cursor()}) {
-        if (line < 0)
+    // The preedit is laid out in the piece that holds the cursor, so that
+    // piece and the ones after it in its stretch are laid out again.
+    for (const qsizetype at : {m_preeditLine, m_editor.cursor()}) {
+        if (at < 0)
             continue;
-        const qsizetype start = text.lineStart(line);
-        const qsizetype end = text.lineEnd(line);
-        m_stretches.erase(m_stretches.lower_bound(start), m_stretches.upper_bound(end));
+        auto after = m_stretches.upper_bound(at);
+        if (after == m_stretches.begin())
+            continue;
+        Stretch &stretch = *std::prev(after)->second;
+        if (at <= stretch.end)
+            forgetFrom(stretch, at - kEditReach);
     }
     m_preeditLine = m_editor.isComposing() ? m_editor.cursor() : -1;
 }
@@ -168,42 +213,60 @@ const WrappedLayout::Stretch &WrappedLayout::stretchAt(qsizetype position) const
 {
     const TextBuffer &text = m_editor.buffer();
     position = text.normalized(position);
-    // A stretch already laid out that holds the position.
-    auto after = m_stretches.upper_bound(position);
-    if (after != m_stretches.begin()) {
-        const Stretch &found = *std::prev(after)->second;
-        if (position < found.end || (position == found.end && found.endsLine)) {
-            found.used = ++m_clock;
-            return found;
-        }
-    }
     const qsizetype lineStart = text.lineStart(position);
     const qsizetype lineEnd = text.lineEnd(position);
-    qsizetype k = (position - lineStart) / kStretch;
-    const qsizetype next = stretchBoundary(lineStart, lineEnd, k + 1);
-    if (position >= next && next < lineEnd)
-        ++k;
-    return stretchStartingAt(stretchBoundary(lineStart, lineEnd, k));
+    // A stretch laid out already that holds the position, or the gap
+    // between the ones around it where a new one goes.
+    qsizetype lo = lineStart;
+    qsizetype hi = lineEnd;
+    auto after = m_stretches.upper_bound(position);
+    if (after != m_stretches.begin()) {
+        const Stretch &previous = *std::prev(after)->second;
+        if (previous.start >= lineStart) {
+            if (position < previous.end || (position == previous.end && previous.endsLine)) {
+                previous.used = ++m_clock;
+                return previous;
+            }
+            lo = previous.end;
+        }
+    }
+    if (after != m_stretches.end() && after->first <= lineEnd)
+        hi = after->first;
+    // Stretches begin near every kStretch characters from the line's start,
+    // fitted into the gap without leaving a sliver at either side.
+    const qsizetype k = (position - lineStart) / kStretch;
+    qsizetype start = stretchBoundary(lineStart, lineEnd, k);
+    qsizetype end = stretchBoundary(lineStart, lineEnd, k + 1);
+    if (position >= end && end < lineEnd) {
+        start = end;
+        end = stretchBoundary(lineStart, lineEnd, k + 2);
+    }
+    if (start < lo || start - lo < kStretchSlack)
+        start = lo;
+    if (end > hi || hi - end < kStretchSlack)
+        end = hi;
+    auto slot = std::make_unique<Stretch>();
+    slot->start = start;
+    slot->end = end;
+    slot->endsLine = end == lineEnd;
+    slot->direction = TextStops::Direction(text, lineStart, lineEnd);
+    slot->used = ++m_clock;
+    return *(m_stretches[start] = std::move(slot));
 }
 
 const WrappedLayout::Stretch &WrappedLayout::stretchStartingAt(qsizetype start) const
 {
-    auto &slot = m_stretches[start];
-    if (!slot) {
-        const TextBuffer &text = m_editor.buffer();
-        const qsizetype lineStart = text.lineStart(start);
-        const qsizetype lineEnd = text.lineEnd(start);
-        const qsizetype k = (start - lineStart + kStretchSlack) / kStretch;
-        slot = std::make_unique<Stretch>();
-        slot->start = start;
-        slot->end = stretchBoundary(lineStart, lineEnd, k + 1);
-        slot->endsLine = slot->end == lineEnd;
-        slot->direction = TextStops::Direction(text, lineStart, lineEnd);
-        slot->used = ++m_clock;
-        evict(); // never the one just made, the newest of all
+    const auto found = m_stretches.find(start);
+    if (found != m_stretches.end()) {
+        found->second->used = ++m_clock;
+        return *found->second;
     }
-    slot->used = ++m_clock;
-    return *slot;
+    return stretchAt(start);
+}
+
+void WrappedLayout::trim()
+{
+    evict();
 }
 
 void WrappedLayout::extend(const Stretch &constStretch, qsizetype position, int index) const

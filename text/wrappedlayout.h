@@ -23,7 +23,10 @@
 // each begun afresh at a place where the line may wrap. So reaching any
 // row costs at most one stretch's pieces, whatever the length of the line,
 // and a line longer than a stretch may show one short row where two
-// stretches meet (once in some 65,000 characters).
+// stretches meet (once in some 65,000 characters). An edit within a line
+// lays out again only the stretch it falls in; the stretches after it move
+// with the text. One that adds or removes a line break lays out its lines
+// again.
 //
 // Lines run in the direction of their first strong character, left-aligned
 // as in the toolkit's plain text edit. What an input method is composing is
@@ -45,6 +48,9 @@ public:
     // The preedit (or where it stands) changed.
     void preeditChanged();
     void invalidate();
+    // Lets go of stretches laid out long ago. Rows found before are not
+    // to be used after; the view calls it between its tasks.
+    void trim();
 
     // One row on the screen.
     struct Row
@@ -93,6 +99,8 @@ private:
     void extend(const Stretch &stretch, qsizetype position, int index = -1) const;
     const Piece &pieceOf(const Row &row) const;
     void evict() const;
+    // Drops the pieces of the stretch that reach `position` or past it.
+    static void forgetFrom(Stretch &stretch, qsizetype position);
 
     const TextEditor &m_editor;
     QFont m_font;
@@ -100,4 +108,5 @@ private:
     mutable std::map<qsizetype, std::unique_ptr<Stretch>> m_stretches;
     mutable quint64 m_clock = 0;
     qsizetype m_preeditLine = -1; // the line the preedit was laid out in
+    qsizetype m_lineCount = 1;
 };

@@ -121,6 +121,7 @@ void TextArea::deselect() { m_editor->deselect(); }
 void TextArea::insert(const QString &text) { m_editor->insertTyped(text); }
 bool TextArea::isUndoAvailable() const { return m_editor->canUndo(); }
 bool TextArea::isRedoAvailable() const { return m_editor->canRedo(); }
+qsizetype TextArea::undoHeld() const { return m_editor->undoHeld(); }
 void TextArea::selectAll() { m_interaction->selectAll(); }
 void TextArea::undo() { m_editor->undo(); }
 void TextArea::redo() { m_editor->redo(); }
@@ -145,6 +146,7 @@ void TextArea::setSelection(qsizetype start, qsizetype length)
 void TextArea::textEdited(qsizetype position, qsizetype removed, qsizetype inserted)
 {
     m_layout.textChanged(position, removed, inserted);
+    m_layout.trim();
     m_goalCursor = -1;
     if (m_top > position)
         m_top = m_top >= position + removed ? m_top + inserted - removed : position;
@@ -603,6 +605,7 @@ void TextArea::focusOutEvent(QFocusEvent *event)
 
 void TextArea::paintEvent(QPaintEvent *)
 {
+    m_layout.trim();
     QPainter painter(this);
     DrawTextPanel(this, painter, isReadOnly());
 

@@ -57,6 +57,8 @@ public:
 
     bool isUndoAvailable() const;
     bool isRedoAvailable() const;
+    // The characters the undo history keeps.
+    qsizetype undoHeld() const;
 
     QScrollBar *verticalScrollBar() const { return m_bar; }
 

@@ -63,6 +63,7 @@ TextInteraction::TextInteraction(Kind kind, TextView &view, TextEditor &editor)
     widget->setCursor(Qt::IBeamCursor);
     widget->setAcceptDrops(true);
     connect(&editor, &TextEditor::cursorChanged, this, &TextInteraction::restartBlink);
+    connect(&editor, &TextEditor::textChanged, this, &TextInteraction::textChanged);
     connect(&editor, &TextEditor::readOnlyChanged, this, &TextInteraction::readOnlyChanged);
 }
 
@@ -184,11 +185,34 @@ void TextInteraction::moveTo(qsizetype position, bool mark)
 }
 
 // On X11 whatever is selected can be pasted elsewhere with the middle button.
-void TextInteraction::copyToSelection() const
+void TextInteraction::copyToSelection()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    if (clipboard->supportsSelection() && m_editor.hasSelection())
-        clipboard->setText(m_editor.selectedText(), QClipboard::Selection);
+    if (!clipboard->supportsSelection() || !m_editor.hasSelection())
+        return;
+    auto *data = new QMimeData;
+    data->setText(m_editor.selectedText());
+    clipboard->setMimeData(data, QClipboard::Selection);
+    m_primary = data;
+    m_primaryRange = {m_editor.selectionStart(), m_editor.selectionEnd()};
+}
+
+void TextInteraction::textChanged(qsizetype position, qsizetype removed, qsizetype inserted)
+{
+    if (!m_primary)
+        return;
+    auto &[start, end] = m_primaryRange;
+    if (removed > 0 && position < end && position + removed > start) {
+        // The selected text is gone, and with it the primary selection (and
+        // the memory its copy takes).
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (clipboard->mimeData(QClipboard::Selection) == m_primary.data())
+            clipboard->clear(QClipboard::Selection);
+        m_primary = nullptr;
+    } else if (position <= start) {
+        start += inserted - removed;
+        end += inserted - removed;
+    }
 }
 
 // ---- keys -------------------------------------------------------------------

@@ -14,6 +14,7 @@ class QDropEvent;
 class QFocusEvent;
 class QKeyEvent;
 class QMenu;
+class QMimeData;
 class QMouseEvent;
 class QPainter;
 class QWidget;
@@ -105,7 +106,8 @@ protected:
 private:
     void moveTo(qsizetype position, bool mark);
     void extendTo(qsizetype position);
-    void copyToSelection() const;
+    void copyToSelection();
+    void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
     void startDrag();
     void stopSelecting();
 
@@ -128,4 +130,8 @@ private:
     QPoint m_lastMouse;
     qsizetype m_dropPosition = -1;
     QPointer<QMenu> m_menu;
+    // What this control last put in the primary selection, and where that
+    // text stood: when an edit removes it, the selection goes too.
+    QPointer<QMimeData> m_primary;
+    std::pair<qsizetype, qsizetype> m_primaryRange{0, 0};
 };

@@ -322,6 +322,11 @@ void Window1::CreateControls()
 
     nameControls();
     fitTextSize();
+    // A large edit leaves much memory free, to be given back a moment later.
+    for (TextField *field : findChildren<TextField *>())
+        connect(field, &TextField::largeEdit, this, &Window1::workDone);
+    for (TextArea *area : findChildren<TextArea *>())
+        connect(area, &TextArea::largeEdit, this, &Window1::workDone);
 
     for (const auto &[page, controls] : focusOrder) {
         QWidget *previous = nullptr;
@@ -530,7 +535,7 @@ void Window1::runHandler(const std::function<void()> &handler)
     } catch (...) {
         reportError(QStringLiteral("予期しないエラーが発生しました"));
     }
-    emit handlerFinished();
+    emit workDone();
 }
 
 void Window1::reportError(const QString &message)

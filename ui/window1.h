@@ -67,8 +67,9 @@ public:
     void Event_Open();
 
 signals:
-    // A handler has run to its end (or to its error).
-    void handlerFinished();
+    // The work of the moment is over: a handler has run to its end (or to
+    // its error), or the user has replaced much of a text by editing it.
+    void workDone();
 
 protected:
     bool event(QEvent *event) override;

@@ -244,7 +244,7 @@ private slots:
         int released = 0;
         MemoryKeeper keeper([&released] { ++released; });
         Window1 window(new QMenuBar);
-        connect(&window, &Window1::handlerFinished, &keeper, &MemoryKeeper::workDone);
+        connect(&window, &Window1::workDone, &keeper, &MemoryKeeper::workDone);
         auto *generate = window.findChild<QPushButton *>(QStringLiteral("PushButton4"));
         for (int i = 0; i < 3; ++i)
             generate->click();
