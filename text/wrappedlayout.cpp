@@ -135,9 +135,12 @@ void WrappedLayout::textChanged(qsizetype position, qsizetype removed, qsizetype
     }
     std::map<qsizetype, std::unique_ptr<Stretch>> kept;
     for (auto &[start, stretch] : m_stretches) {
-        if (stretch->end < from || (stretch->end == from && from < position)) {
+        // Before the edit, and not chosen looking at it: a line's end is
+        // where the line ends, other edges depend on what is around them.
+        const bool before = stretch->end < from || (stretch->endsLine && stretch->end < position && !breaks);
+        if (before) {
             kept.emplace(start, std::move(stretch));
-        } else if (!breaks && start < from && (stretch->end > to || stretch->endsLine)) {
+        } else if (!breaks && start < from && position <= stretch->end && (stretch->end > to || stretch->endsLine)) {
             // The edit falls inside the stretch, away from its start, and
             // away from its end unless that is the line's: the pieces
             // before it stay, the rest is laid out again.
