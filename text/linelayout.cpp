@@ -76,6 +76,8 @@ Qt::LayoutDirection LineLayout::direction() const
 
 void LineLayout::textChanged(qsizetype position, qsizetype removed, qsizetype inserted)
 {
+    if (m_first >= position && m_first < position + std::max<qsizetype>(1, removed))
+        m_scroll = 0;
     if (m_first > position)
         m_first = m_first >= position + removed ? m_first + inserted - removed : position;
     m_first = std::clamp<qsizetype>(m_first, 0, m_editor.size());
@@ -120,9 +122,14 @@ std::unique_ptr<LineLayout::Shown> LineLayout::layoutFrom(qsizetype start) const
     shown->layout.beginLayout();
     shown->layout.createLine();
     shown->layout.endLayout();
+    // The start edge of the text stands m_scroll pixels before the view's.
     const QTextLine line = shown->layout.lineAt(0);
+    // Right-to-left, the text's own right end (its ink, as the line edit
+    // aligns it) is its start edge.
     if (direction() == Qt::RightToLeft && line.isValid())
-        shown->origin = m_width - line.cursorToX(0);
+        shown->origin = m_width - 2 + (start == m_first ? m_scroll : 0) - line.naturalTextWidth();
+    else
+        shown->origin = start == m_first ? -m_scroll : 0;
     return shown;
 }
 
@@ -141,51 +148,72 @@ qreal LineLayout::advance(const Shown &shown, qsizetype position, int extra)
     return std::abs(line.cursorToX(shown.toLayout(position) + extra) - line.cursorToX(0));
 }
 
+// Distances are taken from the start edge of the text (the left for
+// left-to-right text, the right for right-to-left): the view's start edge
+// stands m_scroll pixels into the first grapheme shown. As the line edit
+// keeps its view: the caret stays between the edges, going no further than
+// it must, and the view never shows room before the text's start, nor after
+// its end while the text is wider than the view.
 void LineLayout::follow()
 {
     const TextBuffer &text = m_editor.buffer();
     const qreal room = m_width - 1; // the caret's own pixel
-    const qsizetype before = m_first;
+    const qsizetype firstBefore = m_first;
+    const qreal scrollBefore = m_scroll;
     const qsizetype cursor = m_editor.cursor();
     const int extra = m_editor.isComposing() ? m_editor.preedit().cursor : 0;
     m_first = TextStops::GraphemeStart(text, std::min(m_first, text.size()));
 
-    // The smallest start at or after `from` from which everything up to
-    // `end` (the caret's place in `laid`) fits.
-    auto fittingStart = [&](const Shown &laid, qsizetype end, int endExtra) {
-        const qreal x = advance(laid, end, endExtra);
-        const QTextLine line = laid.layout.lineAt(0);
-        int offset = laid.toLayout(end);
-        qsizetype start = end;
-        while (offset > 0) {
-            const int previous = laid.layout.previousCursorPosition(offset);
-            const qsizetype at = laid.toText(previous);
-            if (x - advance(laid, at) > room)
-                break;
-            start = at;
-            offset = previous;
+    // Puts the view's start edge `distance` pixels before `position`, laid
+    // out from a little before it.
+    auto startEdgeBefore = [&](qsizetype position, int positionExtra, qreal distance) {
+        const qsizetype from = TextStops::GraphemeStart(text, std::max<qsizetype>(0, position - capacity()));
+        const auto laid = layoutFrom(from);
+        const qreal edge = advance(*laid, position, positionExtra) - distance;
+        if (edge <= 0) {
+            m_first = from;
+            m_scroll = 0;
+            if (from > 0) // the text before is narrower than it may be: look again from its start
+                m_first = TextStops::GraphemeStart(text, from);
+            return;
         }
-        return line.isValid() ? start : laid.start;
+        // The grapheme the edge falls in, and how far into it.
+        int offset = 0;
+        qsizetype at = laid->start;
+        const int end = laid->toLayout(position);
+        while (offset < end) {
+            const int next = laid->layout.nextCursorPosition(offset);
+            if (advance(*laid, laid->toText(next)) > edge)
+                break;
+            offset = next;
+            at = laid->toText(next);
+        }
+        m_first = at;
+        m_scroll = edge - advance(*laid, at);
     };
 
-    if (cursor < m_first) {
+    if (cursor < m_first || (cursor == m_first && m_scroll > 0 && extra == 0)) {
         m_first = TextStops::GraphemeStart(text, cursor);
-    } else if (cursor - m_first >= capacity() || advance(*layoutFrom(m_first), cursor, extra) > room) {
-        const qsizetype from = TextStops::GraphemeStart(text, std::max<qsizetype>(0, cursor - capacity()));
-        m_first = fittingStart(*layoutFrom(from), cursor, extra);
+        m_scroll = 0;
+    } else {
+        const bool far = cursor - m_first >= capacity();
+        const qreal at = far ? room + 1 : advance(*layoutFrom(m_first), cursor, extra) - m_scroll;
+        if (at > room)
+            startEdgeBefore(cursor, extra, room);
     }
-    // Room after the end while text before is hidden: show more of it.
-    if (m_first > 0 && text.size() - m_first < capacity()) {
+    // No room after the end while the text is wider than the view: its end
+    // goes to the far edge, a pixel in as the line edit leaves it (or, when
+    // all of it fits, its start to the start edge).
+    if (text.size() - m_first < capacity()) {
         const auto from = layoutFrom(m_first);
-        const int preedit = from->preeditAt >= 0 ? from->preeditLength : 0;
-        if (advance(*from, text.size(), from->preeditAt >= 0 && cursor == text.size() ? preedit : 0) <= room) {
-            const qsizetype start = TextStops::GraphemeStart(text, std::max<qsizetype>(0, text.size() - capacity()));
-            const auto tail = layoutFrom(start);
-            const int tailPreedit = tail->preeditAt >= 0 && cursor == text.size() ? tail->preeditLength : 0;
-            m_first = std::min(m_first, fittingStart(*tail, text.size(), tailPreedit));
+        const int endExtra = from->preeditAt >= 0 && cursor == text.size() ? from->preeditLength : 0;
+        if (advance(*from, text.size(), endExtra) - m_scroll < room - 1) {
+            startEdgeBefore(text.size(), endExtra, room - 1);
+            if (m_first == 0 && m_scroll < 0)
+                m_scroll = 0;
         }
     }
-    if (m_first != before)
+    if (m_first != firstBefore || m_scroll != scrollBefore)
         invalidate();
 }
 

@@ -72,6 +72,7 @@ private:
     QFont m_font;
     int m_width = 1;
     qsizetype m_first = 0;
+    qreal m_scroll = 0; // pixels of the first grapheme hidden before the view's start edge
     mutable std::unique_ptr<Shown> m_shown;
     mutable int m_direction = -1; // Qt::LayoutDirection, or -1 until asked
 };

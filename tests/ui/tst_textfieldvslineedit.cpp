@@ -6,11 +6,17 @@
 // - it has no length limit, so it answers no maximum length (the line edit: 32767);
 // - around a long text it shows an input method only a stretch of it around
 //   the cursor, with positions within that stretch;
-// - line breaks stay in its text (shown as ↵).
+// - line breaks stay in its text (shown as ↵), and Backspace and Delete take
+//   a CRLF whole (the line edit takes only its LF, leaving a lone CR);
+// - its caret never stands inside a grapheme;
+// - a drag after a double click extends by words, and a drag held past the
+//   edge goes on scrolling (the line edit extends by characters, and
+//   scrolls only while the mouse moves).
 #include "textfield.h"
 #include "typing.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -60,6 +66,16 @@ int xOf(QWidget *w, int i)
 }
 
 const QString kToken = LongToken(10000);
+
+// Longer than the field is wide, so that it is scrolled; short enough that
+// the input method sees all of it, so that the caret's place is compared.
+const QString kArabic = QStringLiteral("مرحبا بالعالم هذا نص عربي طويل ").repeated(20);
+const QString kLatin = QStringLiteral("scrolled words in a field ").repeated(40);
+
+void type(QWidget *w, const QString &text)
+{
+    QTest::keyClicks(w, text);
+}
 
 } // namespace
 
@@ -170,6 +186,145 @@ private slots:
             key(w, Qt::Key_Backspace);
             key(w, Qt::Key_Left);
         });
+
+        // Right-to-left text: the arrows follow the paragraph, Home shows its
+        // start at the right edge, and a short one is aligned to the right.
+        QTest::newRow("right-to-left: Right goes back") << kArabic << 40 << Steps([](QWidget *w) {
+            key(w, Qt::Key_Right);
+            key(w, Qt::Key_Right, Qt::ShiftModifier);
+            key(w, Qt::Key_Right, Qt::ControlModifier);
+        });
+        QTest::newRow("right-to-left: Left goes on") << kArabic << 40 << Steps([](QWidget *w) {
+            key(w, Qt::Key_Left);
+            key(w, Qt::Key_Left, Qt::ControlModifier);
+        });
+        QTest::newRow("right-to-left: Home after End") << kArabic << 0 << Steps([](QWidget *w) {
+            key(w, Qt::Key_End);
+            key(w, Qt::Key_Home);
+        });
+        QTest::newRow("right-to-left: End") << kArabic << 0 << Steps([](QWidget *w) { key(w, Qt::Key_End); });
+        QTest::newRow("right-to-left: short") << QStringLiteral("مرحبا") << 2 << Steps([](QWidget *w) {
+            key(w, Qt::Key_Home);
+        });
+        // Combining and emoji sequences move and go as one, but Backspace
+        // takes one code point, as in the line edit.
+        QTest::newRow("combining: right and delete") << QStringLiteral("ae\u0301\u0302z") << 1 << Steps([](QWidget *w) {
+            key(w, Qt::Key_Right);
+            key(w, Qt::Key_Left);
+            key(w, Qt::Key_Delete);
+        });
+        QTest::newRow("combining: backspace") << QStringLiteral("ae\u0301z") << 3 << Steps([](QWidget *w) {
+            key(w, Qt::Key_Backspace);
+        });
+        QTest::newRow("family emoji: right, shift+left, delete")
+            << QStringLiteral("a👨\u200d👩\u200d👧b") << 1 << Steps([](QWidget *w) {
+                   key(w, Qt::Key_Right);
+                   key(w, Qt::Key_Left, Qt::ShiftModifier);
+                   key(w, Qt::Key_Delete);
+               });
+        QTest::newRow("flags: right twice") << QStringLiteral("🇯🇵🇫🇷x") << 0 << Steps([](QWidget *w) {
+            key(w, Qt::Key_Right);
+            key(w, Qt::Key_Right);
+        });
+        // Line breaks of one character go as the line edit takes them.
+        for (const char *name : {"LF", "CR", "line separator"}) {
+            const QString brk = name[0] == 'L' && name[1] == 'F' ? QStringLiteral("\n")
+                                : name[0] == 'C' ? QStringLiteral("\r") : QStringLiteral("\u2028");
+            QTest::addRow("%s: backspace and delete", name) << QStringLiteral("ab") + brk + QStringLiteral("cd") << 3 << Steps([](QWidget *w) {
+                key(w, Qt::Key_Backspace);
+                key(w, Qt::Key_Left);
+                key(w, Qt::Key_Delete);
+            });
+        }
+        // The view after the text shrinks, away from the field's start: what
+        // is left shows from where the line edit shows it.
+        QTest::newRow("view: select all and type") << kLatin << int(kLatin.size()) << Steps([](QWidget *w) {
+            key(w, Qt::Key_A, Qt::ControlModifier);
+            type(w, QStringLiteral("abc"));
+        });
+        QTest::newRow("view: select all and paste") << kLatin << int(kLatin.size()) << Steps([](QWidget *w) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+            key(w, Qt::Key_A, Qt::ControlModifier);
+            key(w, Qt::Key_V, Qt::ControlModifier);
+        });
+        QTest::newRow("view: the tail deleted") << kLatin << int(kLatin.size()) << Steps([](QWidget *w) {
+            for (int i = 0; i < 500; ++i)
+                key(w, Qt::Key_Left, Qt::ShiftModifier);
+            key(w, Qt::Key_Delete);
+        });
+        QTest::newRow("view: backspace at the end") << kLatin << int(kLatin.size()) << Steps([](QWidget *w) {
+            for (int i = 0; i < 30; ++i)
+                key(w, Qt::Key_Backspace);
+        });
+        // Undo takes back what the line edit takes back.
+        QTest::newRow("undo: words with spaces are one step") << QString() << 0 << Steps([](QWidget *w) {
+            type(w, QStringLiteral("ab cd ef"));
+            key(w, Qt::Key_Z, Qt::ControlModifier);
+        });
+        QTest::newRow("undo: typing over a selection") << QStringLiteral("123") << 3 << Steps([](QWidget *w) {
+            key(w, Qt::Key_A, Qt::ControlModifier);
+            type(w, QStringLiteral("ABC"));
+            key(w, Qt::Key_Z, Qt::ControlModifier);
+        });
+        QTest::newRow("undo: backspaces after typing") << QString() << 0 << Steps([](QWidget *w) {
+            type(w, QStringLiteral("ab cd"));
+            key(w, Qt::Key_Backspace);
+            key(w, Qt::Key_Backspace);
+            key(w, Qt::Key_Z, Qt::ControlModifier);
+        });
+        QTest::newRow("undo: twice after backspaces") << QString() << 0 << Steps([](QWidget *w) {
+            type(w, QStringLiteral("ab cd"));
+            key(w, Qt::Key_Backspace);
+            key(w, Qt::Key_Z, Qt::ControlModifier);
+            key(w, Qt::Key_Z, Qt::ControlModifier);
+        });
+        QTest::newRow("undo: a move between two runs") << QString() << 0 << Steps([](QWidget *w) {
+            type(w, QStringLiteral("ab cd"));
+            key(w, Qt::Key_Left);
+            type(w, QStringLiteral("XY"));
+            key(w, Qt::Key_Z, Qt::ControlModifier);
+        });
+        QTest::newRow("undo: a paste is a step") << QStringLiteral("x") << 1 << Steps([](QWidget *w) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("PASTE"));
+            type(w, QStringLiteral("ab"));
+            key(w, Qt::Key_V, Qt::ControlModifier);
+            type(w, QStringLiteral("cd"));
+            key(w, Qt::Key_Z, Qt::ControlModifier);
+            key(w, Qt::Key_Z, Qt::ControlModifier);
+        });
+        QTest::newRow("undo: a delete run") << QStringLiteral("abcdef") << 1 << Steps([](QWidget *w) {
+            key(w, Qt::Key_Delete);
+            key(w, Qt::Key_Delete);
+            type(w, QStringLiteral("z"));
+            key(w, Qt::Key_Z, Qt::ControlModifier);
+            key(w, Qt::Key_Z, Qt::ControlModifier);
+        });
+        // The mouse: a triple click selects everything, a drag well below
+        // the field selects to its end, and a press in the selection places
+        // the caret.
+        QTest::newRow("mouse: triple click") << QStringLiteral("alpha beta gamma") << 0 << Steps([](QWidget *w) {
+            const QPoint at(xOf(w, 7), w->height() / 2);
+            QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+            QTest::mouseClick(w, Qt::LeftButton, {}, at);
+        });
+        QTest::newRow("mouse: drag below selects to the end") << QStringLiteral("alpha beta gamma") << 0
+                                                                << Steps([](QWidget *w) {
+                                                                       const QPoint at(xOf(w, 3), w->height() / 2);
+                                                                       QTest::mousePress(w, Qt::LeftButton, {}, at);
+                                                                       QTest::mouseMove(w, at + QPoint(0, 40));
+                                                                       QTest::mouseRelease(w, Qt::LeftButton, {}, at + QPoint(0, 40));
+                                                                   });
+        QTest::newRow("mouse: drag above selects to the start") << QStringLiteral("alpha beta gamma") << 0
+                                                                  << Steps([](QWidget *w) {
+                                                                         const QPoint at(xOf(w, 12), w->height() / 2);
+                                                                         QTest::mousePress(w, Qt::LeftButton, {}, at);
+                                                                         QTest::mouseMove(w, at - QPoint(0, 40));
+                                                                         QTest::mouseRelease(w, Qt::LeftButton, {}, at - QPoint(0, 40));
+                                                                     });
+        QTest::newRow("mouse: press in the selection") << QStringLiteral("alpha beta gamma") << 0 << Steps([](QWidget *w) {
+            key(w, Qt::Key_A, Qt::ControlModifier);
+            QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(xOf(w, 4), w->height() / 2));
+        });
     }
     void sameAsLineEdit()
     {
@@ -180,6 +335,10 @@ private slots:
         line->setText(text);
         field->setCursorPosition(cursor);
         line->setCursorPosition(cursor);
+        // Both find their view where the cursor now is, as they do on screen
+        // (the line edit only when it paints).
+        field->grab();
+        line->grab();
 
         // Each widget is read while it still has the focus: losing it ends
         // a composition.
@@ -200,6 +359,7 @@ private slots:
             w->setFocus();
             [&] { QTRY_VERIFY(w->hasFocus()); }();
             steps(w);
+            w->grab(); // the line edit finds its view when it paints
             State state{w->property("text").toString(), w->property("cursorPosition").toInt(),
                         w->property("selectedText").toString(), 0, {}};
             state.selectionStart = field == w ? int(field->selectionStart()) : line->selectionStart();

@@ -1,0 +1,111 @@
+// The editor without a widget: line breaks as units, the caret on grapheme
+// boundaries, and undo, in a single-line and a multi-line text.
+#include "texteditor.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestTextEditor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every kind of line break goes whole under Backspace and Delete, in
+    // either kind of text, and no edit turns one kind into another.
+    void lineBreaksAreUnits_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("text");
+        const char *const kinds[] = {"single", "multi"};
+        const std::pair<const char *, QString> breaks[] = {
+            {"LF", QStringLiteral("\n")},         {"CR", QStringLiteral("\r")},
+            {"CRLF", QStringLiteral("\r\n")},     {"line separator", QStringLiteral("\u2028")},
+            {"paragraph separator", QStringLiteral("\u2029")},
+        };
+        for (int lines = 0; lines < 2; ++lines)
+            for (const auto &[name, text] : breaks)
+                QTest::addRow("%s, %s", kinds[lines], name) << lines << text;
+    }
+    void lineBreaksAreUnits()
+    {
+        QFETCH(int, lines);
+        QFETCH(QString, text);
+        QObject owner;
+        TextEditor editor(lines ? TextEditor::Lines::Multi : TextEditor::Lines::Single, &owner);
+        const QString whole = QStringLiteral("ab") + text + QStringLiteral("cd");
+        editor.setText(whole, 2 + text.size()); // at the start of the second line
+        editor.backspace();
+        QCOMPARE(editor.text(), QStringLiteral("abcd"));
+        QCOMPARE(editor.cursor(), 2);
+        editor.undo();
+        QCOMPARE(editor.text(), whole);
+        editor.moveTo(2, false);
+        editor.deleteForward();
+        QCOMPARE(editor.text(), QStringLiteral("abcd"));
+        // Right over the break is one step too: between CR and LF is no place.
+        editor.undo();
+        editor.setCursorAndAnchor(3, 3);
+        QCOMPARE(editor.cursor(), 2 + (text == QStringLiteral("\r\n") ? 0 : 1));
+    }
+
+    // The caret and the anchor stand on grapheme boundaries, wherever they
+    // are put; Backspace still takes one code point, as the toolkit's do.
+    void caretNeverInsideAGrapheme_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("inside");
+        QTest::addColumn<int>("start");
+        QTest::newRow("combining accent") << QStringLiteral("xe\u0301y") << 2 << 1;
+        QTest::newRow("surrogate pair") << QStringLiteral("x😀y") << 2 << 1;
+        QTest::newRow("family") << QStringLiteral("x👨\u200d👩\u200d👧y") << 4 << 1;
+        QTest::newRow("flag") << QStringLiteral("x🇯🇵y") << 3 << 1;
+        QTest::newRow("CRLF") << QStringLiteral("x\r\ny") << 2 << 1;
+    }
+    void caretNeverInsideAGrapheme()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, inside);
+        QFETCH(int, start);
+        QObject owner;
+        TextEditor editor(TextEditor::Lines::Multi, &owner);
+        editor.setText(text, 0);
+        editor.setCursorAndAnchor(inside + 1, inside);
+        QCOMPARE(editor.anchor(), start);
+        editor.moveTo(inside, false);
+        QCOMPARE(editor.cursor(), start);
+        QCOMPARE(editor.anchor(), start);
+        editor.insertTyped(QStringLiteral("#"));
+        QCOMPARE(editor.text(), text.left(start) + QStringLiteral("#") + text.mid(start));
+    }
+
+    void backspaceTakesACodePoint()
+    {
+        QObject owner;
+        TextEditor editor(TextEditor::Lines::Single, &owner);
+        editor.setText(QStringLiteral("ae\u0301👍🏽"), 7);
+        editor.backspace(); // the skin tone
+        QCOMPARE(editor.text(), QStringLiteral("ae\u0301👍"));
+        editor.backspace();
+        editor.backspace(); // the accent alone
+        QCOMPARE(editor.text(), QStringLiteral("ae"));
+    }
+
+    // Views hear of every change as a range, before the cursor moves.
+    void changesAreRanges()
+    {
+        QObject owner;
+        TextEditor editor(TextEditor::Lines::Multi, &owner);
+        editor.setText(QStringLiteral("hello world"), 0);
+        QSignalSpy changed(&editor, &TextEditor::textChanged);
+        editor.setCursorAndAnchor(11, 6);
+        editor.insertTyped(QStringLiteral("there"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0], (QList<QVariant>{qsizetype(6), qsizetype(5), qsizetype(5)}));
+        editor.undo();
+        QCOMPARE(editor.text(), QStringLiteral("hello world"));
+        QCOMPARE(editor.selectedText(), QStringLiteral("world"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextEditor)
+#include "tst_texteditor.moc"
