@@ -217,7 +217,13 @@ void TextEditor::undo()
         apply(e.position, e.inserted.size(), e.removed);
         announceEdit(e.position, e.inserted, e.removed);
     }
-    setCursorAndAnchor(edits.last().cursorBefore, edits.last().anchorBefore);
+    // The line edit puts back the cursor and selection as they were; the
+    // plain text edit's document puts the cursor after what it put back.
+    const UndoStack::Edit &first = edits.last();
+    if (m_lines == Lines::Single)
+        setCursorAndAnchor(first.cursorBefore, first.anchorBefore);
+    else
+        setCursorAndAnchor(first.position + first.removed.size(), first.position + first.removed.size());
 }
 
 void TextEditor::redo()

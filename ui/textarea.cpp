@@ -192,16 +192,23 @@ qsizetype TextArea::lastTop() const
     return m_layout.rowStart(topAbove(m_layout.rowAt(m_editor->size())));
 }
 
+// The top row of a view whose last full row is `bottom`: scrolled, so with
+// no margin above, unless all the rows up to `bottom` fit with it.
 TextArea::Row TextArea::topAbove(Row bottom) const
 {
-    const qreal height = textRect().height();
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const qreal height = this->height() - 2 * frame;
     qreal used = m_layout.rowHeight(bottom);
-    for (Row above = bottom; m_layout.previousRow(above);) {
+    Row above = bottom;
+    while (m_layout.previousRow(above)) {
         used += m_layout.rowHeight(above);
         if (used > height)
-            break;
+            return bottom;
         bottom = above;
     }
+    // The first row reached: the margin above it takes its room too.
+    if (used + kMargin > height)
+        m_layout.nextRow(bottom);
     return bottom;
 }
 
@@ -271,11 +278,14 @@ QSize TextArea::minimumSizeHint() const
     return QSize(fm.maxWidth() + m_bar->sizeHint().width() + 2 * kMargin, fm.height() + 2 * kMargin);
 }
 
+// Margins as the plain text edit's document leaves them: at the sides, and
+// above the first row only, so that the top margin scrolls away with it.
+// Rows run on to the frame at the bottom, where the last may show in part.
 QRect TextArea::textRect() const
 {
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
-    return rect().adjusted(frame + kMargin, frame + kMargin, -frame - kMargin - m_bar->sizeHint().width(),
-                           -frame - kMargin);
+    return rect().adjusted(frame + kMargin, frame + (m_top == 0 ? kMargin : 0), -frame - kMargin - m_bar->sizeHint().width(),
+                           -frame);
 }
 
 qsizetype TextArea::positionAt(const QPoint &point) const
@@ -407,37 +417,95 @@ void TextArea::moveVertically(int rows, bool mark)
     m_goalCursor = m_editor->cursor();
 }
 
-// A page as the plain text edit turns it: the row that was only partly in
-// view at the bottom becomes the top, and the cursor moves by as many rows,
-// keeping its column. At either end the cursor goes to the first or last row.
+// A page as the plain text edit turns it: the row that showed only in part
+// at the bottom becomes the top (going down), or the old top row goes to
+// the bottom (going up), and the cursor moves by rows, keeping its column,
+// until it stands as high in the view as before. Where the text ends, it
+// goes to the last (or first) row.
 void TextArea::page(bool down, bool mark)
 {
-    const qreal height = textRect().height();
-    const QList<ShownRow> rows = shownRows();
-    int full = 0;
-    for (const ShownRow &shown : rows)
-        full += shown.y + m_layout.rowHeight(shown.row) <= height;
-    full = std::max(1, full);
-    const qsizetype before = m_top;
+    viewFollowCursor();
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    const qreal viewHeight = height() - 2 * frame;
+    // The y of a row's top in the view; far above or below it when not shown.
+    auto yOf = [this](const Row &row) -> qreal {
+        const qreal margin = textRect().top() - style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        for (const ShownRow &shown : shownRows())
+            if (shown.row == row)
+                return margin + shown.y;
+        return m_layout.rowStart(row) < m_top ? -1e9 : 1e9;
+    };
+    // Pages turned one after another keep the y the cursor had at the first.
+    if (!m_pageYKept)
+        m_pageY = yOf(m_layout.rowAt(m_editor->cursor()));
+    m_pageYKept = true;
+    qreal lastY = m_pageY;
     if (down) {
-        scrollTo(topAfter(full));
-        moveVertically(m_top == before ? std::numeric_limits<int>::max() / 2 : full, mark);
-    } else {
-        int above = 0;
-        qreal used = 0;
-        for (Row row = m_layout.rowAt(m_top); m_layout.previousRow(row);) {
-            used += m_layout.rowHeight(row);
-            if (used > height)
+        const QList<ShownRow> rows = shownRows();
+        const qreal margin = textRect().top() - frame;
+        const ShownRow *partial = nullptr;
+        for (const ShownRow &shown : rows) {
+            if (margin + shown.y + m_layout.rowHeight(shown.row) > viewHeight) {
+                partial = &shown;
                 break;
-            ++above;
+            }
         }
-        scrollTo(topAfter(-above));
-        moveVertically(above == 0 ? -std::numeric_limits<int>::max() / 2 : -above, mark);
+        Row after = rows.last().row;
+        const bool more = m_layout.nextRow(after);
+        // The end counts as in view when the last row and the margin under
+        // it fit, as in the plain text edit's document.
+        const bool endInView = !partial && !more
+            && margin + rows.last().y + m_layout.rowHeight(rows.last().row) + kMargin <= viewHeight;
+        if (endInView)
+            lastY = viewHeight; // to the last row
+        else if (partial)
+            scrollTo(m_layout.rowStart(partial->row));
+        else if (more)
+            scrollTo(m_layout.rowStart(after));
+    } else {
+        if (m_top == 0) {
+            lastY = 0; // the start is in view: to the first row
+        } else {
+            qreal used = 0;
+            Row top = m_layout.rowAt(m_top);
+            for (Row row = top; m_layout.previousRow(row);) {
+                used += m_layout.rowHeight(row);
+                if (used > viewHeight)
+                    break;
+                top = row;
+            }
+            scrollTo(m_layout.rowStart(top));
+        }
     }
+    // The cursor moves a row at a time until it stands where it stood.
+    const qsizetype cursor = m_editor->cursor();
+    Row row = m_layout.rowAt(cursor);
+    if (m_goalCursor != cursor)
+        m_goalX = m_layout.xOf(row, cursor, false);
+    const qreal goal = m_goalX;
+    const qsizetype top = m_top;
+    // At least one row, then on until it stands as high as before.
+    for (int moved = 0; moved < 1000000; ++moved) {
+        Row next = row;
+        if (!(down ? m_layout.nextRow(next) : m_layout.previousRow(next)))
+            break;
+        row = next;
+        const qreal y = yOf(row);
+        if (down ? y >= lastY : y <= lastY)
+            break;
+    }
+    m_editor->moveTo(m_layout.columnIn(row, goal), mark);
+    m_goalX = goal;
+    m_goalCursor = m_editor->cursor();
+    scrollTo(top); // the cursor's moves leave the page where it was turned to
 }
 
 bool TextArea::viewKeyPress(QKeyEvent *event)
 {
+    const bool paging = event->matches(QKeySequence::MoveToNextPage) || event->matches(QKeySequence::SelectNextPage)
+        || event->matches(QKeySequence::MoveToPreviousPage) || event->matches(QKeySequence::SelectPreviousPage);
+    if (!paging)
+        m_pageYKept = false;
     const TextBuffer &text = m_editor->buffer();
     const qsizetype cursor = m_editor->cursor();
     const bool mark = event->modifiers() & Qt::ShiftModifier;
@@ -581,7 +649,11 @@ void TextArea::wheelEvent(QWheelEvent *event)
 }
 
 void TextArea::keyPressEvent(QKeyEvent *event) { m_interaction->keyPress(event); }
-void TextArea::mousePressEvent(QMouseEvent *event) { m_interaction->mousePress(event); }
+void TextArea::mousePressEvent(QMouseEvent *event)
+{
+    m_pageYKept = false;
+    m_interaction->mousePress(event);
+}
 void TextArea::mouseMoveEvent(QMouseEvent *event) { m_interaction->mouseMove(event); }
 void TextArea::mouseReleaseEvent(QMouseEvent *event) { m_interaction->mouseRelease(event); }
 void TextArea::mouseDoubleClickEvent(QMouseEvent *event) { m_interaction->mouseDoubleClick(event); }
@@ -610,7 +682,7 @@ void TextArea::paintEvent(QPaintEvent *)
     DrawTextPanel(this, painter, isReadOnly());
 
     const QRect r = textRect();
-    const QRect clip = r.adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    const QRect clip = r.adjusted(-kMargin, -kMargin, kMargin, 0);
     painter.setClipRect(clip);
     painter.setPen(palette().color(QPalette::Text));
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;

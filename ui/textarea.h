@@ -165,4 +165,7 @@ private:
     // where they left it.
     qreal m_goalX = 0;
     qsizetype m_goalCursor = -1;
+    // The cursor's y in the view when the first of a run of pages was turned.
+    qreal m_pageY = 0;
+    bool m_pageYKept = false;
 };

@@ -94,14 +94,14 @@ private slots:
     void changesAreRanges()
     {
         QObject owner;
-        TextEditor editor(TextEditor::Lines::Multi, &owner);
+        TextEditor editor(TextEditor::Lines::Single, &owner);
         editor.setText(QStringLiteral("hello world"), 0);
         QSignalSpy changed(&editor, &TextEditor::textChanged);
         editor.setCursorAndAnchor(11, 6);
         editor.insertTyped(QStringLiteral("there"));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed[0], (QList<QVariant>{qsizetype(6), qsizetype(5), qsizetype(5)}));
-        editor.undo();
+        editor.undo(); // as in the line edit, the selection comes back too
         QCOMPARE(editor.text(), QStringLiteral("hello world"));
         QCOMPARE(editor.selectedText(), QStringLiteral("world"));
     }

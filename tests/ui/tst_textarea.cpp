@@ -218,6 +218,46 @@ private slots:
         QTest::newRow("typing then undo") << lines << QStringLiteral("[^home]abc[return]def[^z]");
         QTest::newRow("typing then undo twice") << lines << QStringLiteral("[^home]abc[return]def[^z][^z]");
         QTest::newRow("words then undo") << lines << QStringLiteral("[^end]ab cd[^z]");
+
+        // Undo takes back the steps the plain text edit's document takes back.
+        QTest::newRow("undo: backspaces after typing") << lines << QStringLiteral("[^end]ab cd[backspace][backspace][^z]");
+        QTest::newRow("undo: typing over a selection") << lines << QStringLiteral("[^home][+right][+right][+right]ABC[^z]");
+        QTest::newRow("undo: a move between two runs") << lines << QStringLiteral("[^end]ab cd[left]XY[^z]");
+        QTest::newRow("undo: delete run then typing") << lines << QStringLiteral("[^home][delete][delete]z[^z][^z]");
+        QTest::newRow("undo: line breaks") << lines << QStringLiteral("[^home]a[return]b[return]c[^z][^z][^z]");
+
+        // On the last row Shift+Down selects to the end; on the first,
+        // Shift+Up to the start.
+        QTest::newRow("shift+down on the last row") << lines << QStringLiteral("[^end][left][left][left][+down]X");
+        QTest::newRow("shift+up on the first row") << lines << QStringLiteral("[^home][right][right][+up]X");
+
+        // Right-to-left lines: the arrows follow the line's direction.
+        const QString arabic = QStringLiteral("مرحبا بالعالم\nنص عربي\nabc");
+        QTest::newRow("right-to-left: right and left") << arabic << QStringLiteral("[^home][right][right][left]X");
+        QTest::newRow("right-to-left: word moves") << arabic << QStringLiteral("[^home][^right][^left][^left]X");
+        // Combining and emoji sequences move and go as one.
+        const QString marks = QStringLiteral("ae\u0301\u0302z\n👨\u200d👩\u200d👧🇯🇵x");
+        QTest::newRow("combining: right, delete") << marks << QStringLiteral("[^home][right][right][delete]");
+        QTest::newRow("emoji: right, shift+left, delete") << marks << QStringLiteral("[^home][down][right][+right][delete]");
+        // Every kind of line break goes whole under Backspace and Delete.
+        for (const char *name : {"LF", "CR", "CRLF", "line separator", "paragraph separator"}) {
+            const QString brk = QByteArray(name) == "LF" ? QStringLiteral("\n")
+                : QByteArray(name) == "CR"               ? QStringLiteral("\r")
+                : QByteArray(name) == "CRLF"             ? QStringLiteral("\r\n")
+                : QByteArray(name) == "line separator"   ? QStringLiteral("\u2028")
+                                                         : QStringLiteral("\u2029");
+            QTest::addRow("%s: backspace", name) << QStringLiteral("ab") + brk + QStringLiteral("cd") << QStringLiteral("[^end][left][left][backspace]");
+            QTest::addRow("%s: delete", name) << QStringLiteral("ab") + brk + QStringLiteral("cd") << QStringLiteral("[^home][right][right][delete]");
+        }
+        // Pages move as the plain text edit's do.
+        QString many;
+        for (int i = 0; i < 120; ++i)
+            many += QStringLiteral("line %1\n").arg(i);
+        QTest::newRow("page down") << many << QStringLiteral("[^home][right][right][pagedown]");
+        QTest::newRow("page down twice, page up") << many << QStringLiteral("[^home][pagedown][pagedown][pageup]");
+        QTest::newRow("page down to the end") << many << QStringLiteral("[^end][up][up][pagedown]");
+        QTest::newRow("page up to the start") << many << QStringLiteral("[^home][down][down][pageup]");
+        QTest::newRow("shift+page down") << many << QStringLiteral("[^home][+pagedown][delete]");
     }
 
     void keysAsInThePlainTextEdit()
@@ -226,6 +266,7 @@ private slots:
         QFETCH(QString, keys);
         QPlainTextEdit reference;
         reference.setFont(area->font());
+        reference.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // as the area, whose bar is always there
         reference.resize(area->size());
         reference.show();
         reference.setPlainText(text);
@@ -256,14 +297,28 @@ private slots:
                     {"home", Qt::Key_Home},     {"end", Qt::Key_End},         {"up", Qt::Key_Up},
                     {"down", Qt::Key_Down},     {"left", Qt::Key_Left},       {"right", Qt::Key_Right},
                     {"return", Qt::Key_Return}, {"backspace", Qt::Key_Backspace}, {"delete", Qt::Key_Delete},
-                    {"z", Qt::Key_Z},
+                    {"z", Qt::Key_Z},           {"a", Qt::Key_A},             {"pagedown", Qt::Key_PageDown},
+                    {"pageup", Qt::Key_PageUp},
                 };
                 QVERIFY2(named.contains(name), qPrintable(name));
                 QTest::keyClick(w, named.value(name), modifiers);
             }
         }
-        QCOMPARE(area->text(), reference.toPlainText());
-        QCOMPARE(area->cursorPosition(), qsizetype(reference.textCursor().position()));
+        // The plain text edit keeps no CR or CRLF: where ours keeps them,
+        // they are read as the line feed it makes of them.
+        QString ours = area->text();
+        qsizetype cursor = area->cursorPosition();
+        for (qsizetype i = ours.indexOf(QStringLiteral("\r\n")); i >= 0; i = ours.indexOf(QStringLiteral("\r\n"))) {
+            ours.remove(i, 1);
+            if (cursor > i)
+                --cursor;
+        }
+        ours.replace(u'\r', u'\n');
+        QString theirs = reference.toPlainText();
+        theirs.replace(QChar(0x2029), u'\n');
+        ours.replace(QChar(0x2029), u'\n');
+        QCOMPARE(ours, theirs);
+        QCOMPARE(cursor, qsizetype(reference.textCursor().position()));
     }
 };
 
