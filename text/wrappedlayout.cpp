@@ -302,6 +302,7 @@ void WrappedLayout::extend(const Stretch &constStretch, qsizetype position, int 
         piece.layout->beginLayout();
         qreal y = 0;
         for (QTextLine line = piece.layout->createLine(); line.isValid(); line = piece.layout->createLine()) {
+            line.setLeadingIncluded(true); // rows as tall as the plain text edit's
             line.setLineWidth(m_width);
             line.setPosition(QPointF(0, y));
             y += line.height();

@@ -455,7 +455,7 @@ void TextArea::page(bool down, bool mark)
         // The end counts as in view when the last row and the margin under
         // it fit, as in the plain text edit's document.
         const bool endInView = !partial && !more
-            && margin + rows.last().y + m_layout.rowHeight(rows.last().row) + kMargin <= viewHeight;
+            && margin + rows.last().y + m_layout.rowHeight(rows.last().row) + kMargin < viewHeight;
         if (endInView)
             lastY = viewHeight; // to the last row
         else if (partial)

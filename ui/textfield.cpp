@@ -145,16 +145,20 @@ std::pair<qsizetype, qsizetype> TextField::viewLineAround(qsizetype) const
 
 qsizetype TextField::viewScrollToward(const QPoint &point)
 {
-    // One grapheme past the edge the pointer is beyond, whichever way the
-    // text runs.
+    // Past the edge the pointer is beyond, whichever way the text runs: a
+    // grapheme a step near the edge, more the further out it is.
     const QRect r = textRect();
     const qsizetype atLeft = positionAt(QPoint(r.left(), 0));
     const qsizetype atRight = positionAt(QPoint(r.right(), 0));
     const TextBuffer &text = m_editor->buffer();
     const bool rightIsLater = atRight >= atLeft;
-    if (point.x() < r.left())
-        return rightIsLater ? TextStops::PreviousGrapheme(text, atLeft) : TextStops::NextGrapheme(text, atLeft);
-    return rightIsLater ? TextStops::NextGrapheme(text, atRight) : TextStops::PreviousGrapheme(text, atRight);
+    const bool left = point.x() < r.left();
+    const int distance = left ? r.left() - point.x() : point.x() - r.right();
+    const bool later = left != rightIsLater;
+    qsizetype at = left ? atLeft : atRight;
+    for (int step = 0; step < 1 + distance / 16; ++step)
+        at = later ? TextStops::NextGrapheme(text, at) : TextStops::PreviousGrapheme(text, at);
+    return at;
 }
 
 void TextField::accessibleShow(qsizetype position)

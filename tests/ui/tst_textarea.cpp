@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QContextMenuEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTest>
 
 namespace {
@@ -258,6 +261,21 @@ private slots:
         QTest::newRow("page down to the end") << many << QStringLiteral("[^end][up][up][pagedown]");
         QTest::newRow("page up to the start") << many << QStringLiteral("[^home][down][down][pageup]");
         QTest::newRow("shift+page down") << many << QStringLiteral("[^home][+pagedown][delete]");
+
+        // At the edge of two pieces of a long line, and away from one: the
+        // rows are the whole line's, so Down, End, Home and typing land
+        // where they land in the plain text edit.
+        QString words;
+        for (int i = 0; words.size() < 2 * 2048 + 300; ++i)
+            words += QStringLiteral("word%1 ").arg(i % 97);
+        const QString downToEdge = QStringLiteral("[^home]") + QStringLiteral("[down]").repeated(40);
+        QTest::newRow("piece edge: down over it") << words << downToEdge + QStringLiteral("[down][down]X");
+        QTest::newRow("piece edge: end and home") << words << downToEdge + QStringLiteral("[end]Y[home]Z");
+        QTest::newRow("piece edge: up from past it") << words << downToEdge + QStringLiteral("[down][down][down][up][up]W");
+        QTest::newRow("away from an edge: end") << words << QStringLiteral("[^home][down][down][end]Y");
+        // (Right-to-left rows at a piece edge are checked against the
+        // toolkit's layout in tst_wrappedlayout: the plain text edit's own
+        // Down stops moving after a few rows of a wrapped right-to-left line.)
     }
 
     void keysAsInThePlainTextEdit()
@@ -322,5 +340,249 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTextArea)
+// The area's habits beside the plain text edit's, each in a window of the
+// same size and font.
+class TestTextAreaHabits : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> window;
+    TextArea *area = nullptr;
+    QPlainTextEdit *reference = nullptr;
+
+    // A mouse event with the left button as given, sent to `w` at `at`.
+    static void send(QWidget *w, QEvent::Type type, const QPoint &at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, QPointF(at), QPointF(w->mapToGlobal(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    }
+    // Where the plain text edit's character `position` is, in its viewport.
+    QPoint theirs(int position) const
+    {
+        QTextCursor cursor(reference->document());
+        cursor.setPosition(position);
+        return reference->cursorRect(cursor).center() + QPoint(2, 0);
+    }
+    QPoint ours(qsizetype position) const { return area->characterRect(position).center(); }
+    std::pair<int, int> theirSelection() const
+    {
+        return {reference->textCursor().selectionStart(), reference->textCursor().selectionEnd()};
+    }
+    std::pair<int, int> ourSelection() const
+    {
+        return {int(area->selectionStart()), int(area->selectionStart() + area->selectionLength())};
+    }
+
+private slots:
+    void init()
+    {
+        window = std::make_unique<QWidget>();
+        area = new TextArea(window.get());
+        reference = new QPlainTextEdit(window.get());
+        reference->setFont(area->font());
+        reference->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area->setGeometry(0, 0, 400, 200);
+        reference->setGeometry(0, 210, 400, 200);
+        window->resize(400, 420);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+    void cleanup() { window.reset(); }
+
+    // A triple click selects the line with its break.
+    void tripleClickSelectsTheLine()
+    {
+        const QString text = QStringLiteral("first line\nsecond line here\nthird");
+        area->setText(text);
+        reference->setPlainText(text);
+        const int at = int(text.indexOf(QStringLiteral("line here")));
+        for (auto [w, point] : {std::pair<QWidget *, QPoint>{area, ours(at)},
+                                std::pair<QWidget *, QPoint>{reference->viewport(), theirs(at)}}) {
+            QTest::mouseDClick(w, Qt::LeftButton, {}, point);
+            QTest::mouseClick(w, Qt::LeftButton, {}, point);
+        }
+        QCOMPARE(ourSelection(), theirSelection());
+        QCOMPARE(area->selectedText(), QStringLiteral("second line here\n"));
+    }
+
+    // After a double click, a drag with the button held selects by words.
+    void doubleClickDragByWords()
+    {
+        const QString text = QStringLiteral("alpha beta gamma delta epsilon");
+        area->setText(text);
+        reference->setPlainText(text);
+        const int word = 7, later = 20; // in "beta", at the end of "delta"
+        send(area, QEvent::MouseButtonPress, ours(word), Qt::LeftButton);
+        send(area, QEvent::MouseButtonRelease, ours(word), Qt::NoButton);
+        send(area, QEvent::MouseButtonDblClick, ours(word), Qt::LeftButton);
+        send(area, QEvent::MouseMove, ours(later), Qt::LeftButton);
+        send(area, QEvent::MouseButtonRelease, ours(later), Qt::NoButton);
+        QWidget *viewport = reference->viewport();
+        send(viewport, QEvent::MouseButtonPress, theirs(word), Qt::LeftButton);
+        send(viewport, QEvent::MouseButtonRelease, theirs(word), Qt::NoButton);
+        send(viewport, QEvent::MouseButtonDblClick, theirs(word), Qt::LeftButton);
+        send(viewport, QEvent::MouseMove, theirs(later), Qt::LeftButton);
+        send(viewport, QEvent::MouseButtonRelease, theirs(later), Qt::NoButton);
+        QCOMPARE(ourSelection(), theirSelection());
+        QCOMPARE(area->selectedText(), QStringLiteral("beta gamma delta"));
+    }
+
+    // A drag held under the area goes on scrolling, the mouse still, and
+    // reaches the end of the text; the plain text edit scrolls too.
+    void dragHeldBelowScrollsOn()
+    {
+        QString text;
+        for (int i = 0; i < 200; ++i)
+            text += QStringLiteral("line %1\n").arg(i);
+        area->setText(text);
+        reference->setPlainText(text);
+        area->setFocus();
+        send(area, QEvent::MouseButtonPress, ours(2), Qt::LeftButton);
+        send(area, QEvent::MouseMove, QPoint(50, area->height() + 150), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(area->cursorPosition(), text.size(), 20000);
+        send(area, QEvent::MouseButtonRelease, QPoint(50, area->height() + 150), Qt::NoButton);
+        QCOMPARE(area->selectedText(), text.mid(2));
+
+        QWidget *viewport = reference->viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, theirs(2));
+        QTest::mouseMove(viewport, QPoint(50, viewport->height() + 150));
+        QTRY_VERIFY_WITH_TIMEOUT(reference->verticalScrollBar()->value() > 5, 5000);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(50, viewport->height() + 150));
+    }
+
+    // A press in the selection that does not drag puts the caret there.
+    void pressInTheSelectionPlacesTheCaret()
+    {
+        const QString text = QStringLiteral("alpha beta gamma");
+        area->setText(text);
+        reference->setPlainText(text);
+        area->setFocus();
+        area->selectAll();
+        reference->selectAll();
+        QTest::mouseClick(area, Qt::LeftButton, {}, ours(8));
+        QTest::mouseClick(reference->viewport(), Qt::LeftButton, {}, theirs(8));
+        QCOMPARE(ourSelection(), theirSelection());
+        QCOMPARE(area->cursorPosition(), qsizetype(reference->textCursor().position()));
+    }
+
+    // After the end of a scrolled text is deleted, the view is filled down
+    // to the last row, no blank space under it while rows above are
+    // hidden, from about the line the plain text edit shows first.
+    void viewAfterTheTextShrinks()
+    {
+        QString text;
+        for (int i = 0; i < 300; ++i)
+            text += QStringLiteral("line %1\n").arg(i);
+        area->setText(text);
+        reference->setPlainText(text);
+        for (QWidget *w : {static_cast<QWidget *>(area), static_cast<QWidget *>(reference)}) {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
+            for (int i = 0; i < 250; ++i)
+                QTest::keyClick(w, Qt::Key_Up, Qt::ShiftModifier);
+            QTest::keyClick(w, Qt::Key_Delete);
+        }
+        reference->grab();
+        const int theirFirst = reference->cursorForPosition(QPoint(2, 2)).blockNumber();
+        const QString ourText = area->text();
+        const int ourFirst = int(ourText.left(area->positionAt(QPoint(10, 6))).count(u'\n'));
+        QVERIFY2(std::abs(ourFirst - theirFirst) <= 1, qPrintable(QStringLiteral("%1 not %2").arg(ourFirst).arg(theirFirst)));
+        QVERIFY(ourFirst > 0);
+        const QRect last = area->characterRect(ourText.size() - 2);
+        QVERIFY(!last.isEmpty());
+        QVERIFY2(area->height() - last.bottom() < 2 * last.height(), qPrintable(QString::number(last.bottom())));
+    }
+
+    // Without the focus the area keeps its selection but does not draw it;
+    // it draws it again when the focus comes back.
+    void selectionShownOnlyWithTheFocus()
+    {
+        area->setText(QStringLiteral("selected text here"));
+        area->setFocus();
+        QTRY_VERIFY(area->hasFocus());
+        // Pixels in the highlight's colours, focused or not.
+        auto highlighted = [this] {
+            const QImage shot = area->grab().toImage();
+            const QRgb active = area->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+            const QRgb inactive = area->palette().color(QPalette::Inactive, QPalette::Highlight).rgb();
+            int count = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    count += shot.pixel(x, y) == active || shot.pixel(x, y) == inactive;
+            return count;
+        };
+        const int frame = highlighted(); // a style may draw the focus frame in that colour
+        area->setSelection(0, 13);
+        QVERIFY(highlighted() > frame + 100);
+        reference->setFocus();
+        QTRY_VERIFY(!area->hasFocus());
+        QCOMPARE(area->selectedText(), QStringLiteral("selected text"));
+        QVERIFY(highlighted() < 100);
+        area->setFocus();
+        QTRY_VERIFY(area->hasFocus());
+        QVERIFY(highlighted() > frame + 100);
+    }
+
+    // Read-only, the area takes only the keys that move and copy.
+    void readOnlyShortcuts()
+    {
+        QStringList fired;
+        for (const QString &keys : {QStringLiteral("Ctrl+V"), QStringLiteral("Ctrl+Z"), QStringLiteral("X")}) {
+            auto *shortcut = new QShortcut(QKeySequence(keys), window.get());
+            connect(shortcut, &QShortcut::activated, this, [&fired, keys] { fired << keys; });
+        }
+        QStringList firedFor[2];
+        int i = 0;
+        for (QWidget *w : {static_cast<QWidget *>(area), static_cast<QWidget *>(reference)}) {
+            w->setProperty("plainText", QStringLiteral("fixed"));
+            area->setText(QStringLiteral("fixed"));
+            w->setProperty("readOnly", true);
+            w->setFocus();
+            QTRY_VERIFY(w->hasFocus());
+            fired.clear();
+            for (const char *keys : {"Ctrl+V", "Ctrl+Z", "X"})
+                QTest::keySequence(window.get(), QKeySequence(QString::fromLatin1(keys)));
+            firedFor[i++] = fired;
+        }
+        QCOMPARE(firedFor[0], firedFor[1]);
+        QCOMPARE(area->text(), QStringLiteral("fixed"));
+    }
+
+    // Deleting the area while its menu is open: the menu goes with it.
+    void deletedWhileItsMenuIsOpen()
+    {
+        area->setText(QStringLiteral("text"));
+        area->setFocus();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), area->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(area, &menu);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QPointer<QWidget> popup = QApplication::activePopupWidget();
+        // It shows the shortcuts of its items.
+        QStringList captions;
+        for (QAction *action : popup->actions())
+            captions << action->text();
+        QVERIFY2(captions.join(u'|').contains(QStringLiteral("\t") + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText)),
+                 qPrintable(captions.join(u'|')));
+        delete area;
+        area = nullptr;
+        QTRY_VERIFY(!popup);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    int failed = 0;
+    {
+        TestTextArea area;
+        failed += QTest::qExec(&area, argc, argv);
+    }
+    {
+        TestTextAreaHabits habits;
+        failed += QTest::qExec(&habits, argc, argv);
+    }
+    return failed;
+}
 #include "tst_textarea.moc"

@@ -17,6 +17,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyleHints>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -406,5 +411,184 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTextFieldVsLineEdit)
+// Habits around the keys and the mouse, the focus and the menu, the field
+// beside the line edit in one window.
+class TestTextFieldHabits : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> window;
+    TextField *field = nullptr;
+    QLineEdit *line = nullptr;
+    QPushButton *button = nullptr;
+
+private slots:
+    void init()
+    {
+        window = std::make_unique<QWidget>();
+        button = new QPushButton(QStringLiteral("b"), window.get());
+        field = new TextField(window.get());
+        line = new QLineEdit(window.get());
+        button->setGeometry(10, 90, 60, 24);
+        field->setGeometry(10, 10, 500, 26);
+        line->setGeometry(10, 50, 500, 26);
+        window->resize(520, 130);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+    void cleanup() { window.reset(); }
+
+    // The selection goes with the focus, except to a menu; tabbing in
+    // selects everything unless part of it is selected already.
+    void selectionOnFocusInAndOut()
+    {
+        for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(line)}) {
+            w->setProperty("text", QStringLiteral("alpha beta"));
+            QWidget::setTabOrder(button, w);
+            auto selected = [w] { return w->property("selectedText").toString(); };
+            // Part selected while the focus is elsewhere: Tab keeps it.
+            if (w == field)
+                field->setSelection(0, 5);
+            else
+                line->setSelection(0, 5);
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_Tab);
+            QTRY_VERIFY(w->hasFocus());
+            QCOMPARE(selected(), QStringLiteral("alpha"));
+            // Leaving by Shift+Tab gives the selection up...
+            QTest::keyClick(w, Qt::Key_Backtab, Qt::ShiftModifier);
+            QTRY_VERIFY(button->hasFocus());
+            QCOMPARE(selected(), QString());
+            // ...and coming back by Tab selects everything.
+            QTest::keyClick(button, Qt::Key_Tab);
+            QTRY_VERIFY(w->hasFocus());
+            QCOMPARE(selected(), QStringLiteral("alpha beta"));
+        }
+    }
+
+    // A read-only field takes only the keys that move and copy: the
+    // window's shortcuts for pasting, undoing and letters still work.
+    void readOnlyShortcuts()
+    {
+        QMap<QString, int> fired;
+        for (const QString &keys : {QStringLiteral("Ctrl+V"), QStringLiteral("Ctrl+Z"), QStringLiteral("X"),
+                                    QStringLiteral("Ctrl+C"), QStringLiteral("Backspace")}) {
+            auto *shortcut = new QShortcut(QKeySequence(keys), window.get());
+            connect(shortcut, &QShortcut::activated, this, [&fired, keys] { ++fired[keys]; });
+        }
+        for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(line)}) {
+            w->setProperty("text", QStringLiteral("fixed"));
+            w->setProperty("readOnly", true);
+            w->setFocus();
+            QTRY_VERIFY(w->hasFocus());
+            fired.clear();
+            for (const QKeySequence &keys : {QKeySequence(QStringLiteral("Ctrl+V")), QKeySequence(QStringLiteral("Ctrl+Z")),
+                                              QKeySequence(QStringLiteral("X")), QKeySequence(QStringLiteral("Ctrl+C")),
+                                              QKeySequence(QStringLiteral("Backspace"))})
+                QTest::keySequence(window.get(), keys);
+            w->setProperty("fired", QVariant::fromValue(fired.keys()));
+            QCOMPARE(w->property("text").toString(), QStringLiteral("fixed"));
+        }
+        QCOMPARE(field->property("fired").toStringList(), line->property("fired").toStringList());
+        QVERIFY(field->property("fired").toStringList().contains(QStringLiteral("Ctrl+V")));
+        // No I-beam over text that cannot be edited.
+        QCOMPARE(field->cursor().shape(), line->cursor().shape());
+    }
+
+    // A read-only field draws no caret, so it does not repaint to blink one.
+    void readOnlyDoesNotBlink()
+    {
+        field->setReadOnly(true);
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        int paints = 0;
+        struct Counter : QObject
+        {
+            int *count;
+            explicit Counter(int *c) : count(c) {}
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                *count += e->type() == QEvent::Paint;
+                return false;
+            }
+        } counter(&paints);
+        QTest::qWait(100);
+        field->installEventFilter(&counter);
+        QTest::qWait(2 * QGuiApplication::styleHints()->cursorFlashTime());
+        QCOMPARE(paints, 0);
+    }
+
+    // Deleting a control while its menu is open: the menu goes with it.
+    void deletedWhileItsMenuIsOpen()
+    {
+        for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(line)}) {
+            w->setFocus();
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(w, &menu);
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QPointer<QWidget> popup = QApplication::activePopupWidget();
+            delete w;
+            QTRY_VERIFY(!popup);
+            QVERIFY(!QApplication::activePopupWidget());
+        }
+        field = nullptr;
+        line = nullptr;
+    }
+
+    // A drag held past the edge goes on scrolling to the end, the mouse
+    // still; the line edit scrolls only while the mouse moves.
+    void dragPastTheEdgeScrollsOn()
+    {
+        const QString text = kLatin;
+        field->setText(text);
+        field->setCursorPosition(0);
+        field->setFocus();
+        const int y = field->height() / 2;
+        QTest::mousePress(field, Qt::LeftButton, {}, QPoint(20, y));
+        QTest::mouseMove(field, QPoint(field->width() + 100, y)); // far out: quickly
+        const qsizetype first = field->cursorPosition();
+        QTRY_VERIFY_WITH_TIMEOUT(field->cursorPosition() > first + 10, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(field->cursorPosition(), text.size(), 60000);
+        QTest::mouseRelease(field, Qt::LeftButton, {}, QPoint(field->width() + 100, y));
+        QCOMPARE(field->selectedText(), text.mid(field->selectionStart()));
+    }
+
+    // After a double click, a drag with the button still down selects by words.
+    void doubleClickDragByWords()
+    {
+        field->setText(QStringLiteral("alpha beta gamma delta"));
+        const int y = field->height() / 2;
+        auto send = [this](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+            const QPointF at(x, field->height() / 2);
+            QMouseEvent event(type, at, field->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              buttons, Qt::NoModifier);
+            QApplication::sendEvent(field, &event);
+        };
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(xOf(field, 8), y));
+        send(QEvent::MouseButtonDblClick, xOf(field, 8), Qt::LeftButton);
+        QCOMPARE(field->selectedText(), QStringLiteral("beta"));
+        send(QEvent::MouseMove, xOf(field, 13), Qt::LeftButton);
+        QCOMPARE(field->selectedText(), QStringLiteral("beta gamma"));
+        send(QEvent::MouseMove, xOf(field, 2), Qt::LeftButton);
+        QCOMPARE(field->selectedText(), QStringLiteral("alpha beta"));
+        send(QEvent::MouseButtonRelease, xOf(field, 2), Qt::NoButton);
+        QCOMPARE(field->selectedText(), QStringLiteral("alpha beta"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    int failed = 0;
+    {
+        TestTextFieldVsLineEdit side;
+        failed += QTest::qExec(&side, argc, argv);
+    }
+    {
+        TestTextFieldHabits habits;
+        failed += QTest::qExec(&habits, argc, argv);
+    }
+    return failed;
+}
 #include "tst_textfieldvslineedit.moc"
