@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textbuffer.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -22,9 +24,9 @@ inline QString DisplayText(QStringView text, DisplayOf how)
     const qsizetype n = shown.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = c[i].unicode();
-        if (u >= 0x20 && u != 0x7F && u != 0x2028 && u != 0x2029)
+        if (u >= 0x20 && u != 0x7F && !TextBuffer::isLineBreak(c[i]))
             continue;
-        if (how == DisplayOf::SingleLine && (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029)) {
+        if (how == DisplayOf::SingleLine && TextBuffer::isLineBreak(c[i])) {
             const bool secondHalf = u == u'\n' && i > 0 && text[i - 1] == u'\r';
             c[i] = secondHalf ? QChar(0x200B) : QChar(0x21B5); // zero width, ↵
         } else if (u != u'\t' || how == DisplayOf::SingleLine) {

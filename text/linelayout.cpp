@@ -124,10 +124,14 @@ std::unique_ptr<LineLayout::Shown> LineLayout::layoutFrom(qsizetype start) const
     shown->layout.endLayout();
     // The start edge of the text stands m_scroll pixels before the view's.
     const QTextLine line = shown->layout.lineAt(0);
-    // Right-to-left, the text's own right end (its ink, as the line edit
-    // aligns it) is its start edge.
-    if (direction() == Qt::RightToLeft && line.isValid())
-        shown->origin = m_width - 2 + (start == m_first ? m_scroll : 0) - line.naturalTextWidth();
+    // Right to left, the text's start is at the right: its ink's right end
+    // two pixels in, as the line edit aligns it (the ink reaches past the
+    // caret by the first character's bearing, measured at the text's start).
+    if (direction() == Qt::RightToLeft && line.isValid()) {
+        if (start == 0)
+            m_bearing = std::max<qreal>(0, line.naturalTextWidth() - line.cursorToX(0));
+        shown->origin = m_width - 2 - m_bearing + (start == m_first ? m_scroll : 0) - line.cursorToX(0);
+    }
     else
         shown->origin = start == m_first ? -m_scroll : 0;
     return shown;
@@ -140,12 +144,14 @@ const LineLayout::Shown &LineLayout::shown() const
     return *m_shown;
 }
 
+// From the caret at the start of what is laid out.
 qreal LineLayout::advance(const Shown &shown, qsizetype position, int extra)
 {
     const QTextLine line = shown.layout.lineAt(0);
     if (!line.isValid())
         return 0;
-    return std::abs(line.cursorToX(shown.toLayout(position) + extra) - line.cursorToX(0));
+    const qreal x = line.cursorToX(shown.toLayout(position) + extra);
+    return std::abs(x - line.cursorToX(0));
 }
 
 // Distances are taken from the start edge of the text (the left for
@@ -157,7 +163,11 @@ qreal LineLayout::advance(const Shown &shown, qsizetype position, int extra)
 void LineLayout::follow()
 {
     const TextBuffer &text = m_editor.buffer();
-    const qreal room = m_width - 1; // the caret's own pixel
+    // The caret's own pixel; right to left, the text's start stands a
+    // pixel further in, as in the line edit.
+    if (direction() == Qt::RightToLeft && m_first > 0)
+        layoutFrom(0); // the first character's bearing, if not yet measured
+    const qreal room = direction() == Qt::RightToLeft ? m_width - 2 - m_bearing : m_width - 1;
     const qsizetype firstBefore = m_first;
     const qreal scrollBefore = m_scroll;
     const qsizetype cursor = m_editor.cursor();

@@ -75,4 +75,5 @@ private:
     qreal m_scroll = 0; // pixels of the first grapheme hidden before the view's start edge
     mutable std::unique_ptr<Shown> m_shown;
     mutable int m_direction = -1; // Qt::LayoutDirection, or -1 until asked
+    mutable qreal m_bearing = 0;  // right to left: how far the first character's ink reaches past its caret
 };

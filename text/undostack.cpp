@@ -1,14 +1,14 @@
 #include "undostack.h"
 
+#include "textbuffer.h"
+
 #include <algorithm>
 
 namespace {
 
 bool breaksLine(const QString &text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
-    });
+    return std::any_of(text.begin(), text.end(), TextBuffer::isLineBreak);
 }
 
 } // namespace

@@ -90,6 +90,53 @@ private slots:
         QCOMPARE(editor.text(), QStringLiteral("ae"));
     }
 
+    // One Undo takes back one step: in a single line, a run of one kind of
+    // edit with its spaces, typing over a selection with the removal; in
+    // many lines, edits that adjoin, a line break alone. (The side-by-side
+    // tests hold these against the toolkit's own controls.)
+    void undoSteps_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("afterOneUndo");
+        QTest::newRow("single: words") << 0 << "ab cd" << "";
+        QTest::newRow("multi: words") << 1 << "ab cd" << "";
+        QTest::newRow("single: a line break in the run") << 0 << "ab\ncd" << "";
+        QTest::newRow("multi: a line break alone") << 1 << "ab\ncd" << "ab\n";
+    }
+    void undoSteps()
+    {
+        QFETCH(int, lines);
+        QFETCH(QString, typed);
+        QFETCH(QString, afterOneUndo);
+        QObject owner;
+        TextEditor editor(lines ? TextEditor::Lines::Multi : TextEditor::Lines::Single, &owner);
+        for (const QChar c : typed)
+            editor.insertTyped(QString(c));
+        QCOMPARE(editor.text(), typed);
+        editor.undo();
+        QCOMPARE(editor.text(), afterOneUndo);
+    }
+
+    void undoOverASelectionAndAMove()
+    {
+        QObject owner;
+        TextEditor single(TextEditor::Lines::Single, &owner);
+        single.setText(QStringLiteral("123"), 3);
+        single.selectAll();
+        for (const QChar c : QStringLiteral("ABC"))
+            single.insertTyped(QString(c));
+        single.undo();
+        QCOMPARE(single.text(), QStringLiteral("123"));
+        single.setText(QStringLiteral(""), 0);
+        for (const QChar c : QStringLiteral("ab"))
+            single.insertTyped(QString(c));
+        single.moveTo(1, false);
+        single.insertTyped(QStringLiteral("X"));
+        single.undo();
+        QCOMPARE(single.text(), QStringLiteral("ab"));
+    }
+
     // Views hear of every change as a range, before the cursor moves.
     void changesAreRanges()
     {
