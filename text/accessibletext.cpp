@@ -197,7 +197,27 @@ QString AccessibleText::textAfterOffset(int offset, QAccessible::TextBoundaryTyp
 
 QString AccessibleText::attributes(int offset, int *start, int *end) const
 {
-    // The field answers as the toolkit's line edit: no attributes, an empty run.
-    *start = *end = offset;
+    if (!m_source.accessibleIsMultiLine()) {
+        // The field answers as the toolkit's line edit: no attributes, an empty run.
+        *start = *end = offset;
+        return {};
+    }
+    // An area answers as the plain text edit: all its text is of one format,
+    // so the run around an offset is its paragraph, the break included.
+    // Screen readers build the lines they speak from these runs.
+    TextEditor &editor = m_source.accessibleEditor();
+    const TextBuffer &text = editor.buffer();
+    const qsizetype n = text.size();
+    if (offset == -2)
+        offset = int(editor.cursor());
+    if (offset == -1 || offset == n)
+        offset = int(n) - 1;
+    if (n == 0 || offset < 0 || offset >= n) {
+        *start = *end = std::max(0, std::min(offset, int(n)));
+        return {};
+    }
+    const qsizetype lineEnd = text.lineEnd(offset);
+    *start = int(text.lineStart(offset));
+    *end = int(lineEnd < n ? lineEnd + text.breakLength(lineEnd) : n);
     return {};
 }

@@ -20,7 +20,7 @@ public:
     virtual QRect accessibleCharacterRect(qsizetype position) const = 0;
     virtual qsizetype accessiblePositionAt(const QPoint &point) const = 0;
     // The row shown for `position`, moved `delta` rows on: its start and its
-    // end (a line break that ends it included). False when there is none.
+    // end as a screen reader reads it. False when there is none.
     virtual bool accessibleRowAround(qsizetype position, int delta, qsizetype *start, qsizetype *end) const = 0;
     // Brings `position` into view.
     virtual void accessibleShow(qsizetype position) = 0;
@@ -47,8 +47,8 @@ public:
     QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const;
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *start, int *end) const;
     // The run of one format around `offset`: all the text is one font and
-    // colour, so a run is the paragraph (with its break) in an area, and
-    // the whole text in a field.
+    // colour, so in an area a run is the paragraph, with its break, as the
+    // plain text edit answers; a field answers an empty run, as the line edit.
     QString attributes(int offset, int *start, int *end) const;
 
 private:

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QTextCharFormat>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -247,6 +248,16 @@ void TextEditor::inputMethodEvent(const QInputMethodEvent &event)
 {
     if (m_readOnly)
         return;
+    if (m_held) {
+        // The commit an input method sends when it was asked to end the
+        // composition goes where the composition stood.
+        const Held held = *std::exchange(m_held, std::nullopt);
+        if (event.preeditString().isEmpty() && event.commitString() == held.text && event.replacementLength() == 0) {
+            insertHeld(held);
+            return;
+        }
+        insertHeld(held);
+    }
     // In the order the toolkit's line edit takes them: the selection goes
     // when input arrives, then the replacement (reconversion), the commit,
     // a selection the input method asks for, and the new preedit.
@@ -262,8 +273,11 @@ void TextEditor::inputMethodEvent(const QInputMethodEvent &event)
     if (length > 0 || !commit.isEmpty())
         replace(at, length, commit, UndoStack::Kind::Typing);
     if (commit.isEmpty()) {
+        // Only the cursor moves, as in the line edit: an event that brings
+        // nothing keeps the selection (a reconversion is about to replace it).
         after = std::clamp<qsizetype>(after, 0, m_buffer.size());
-        setCursorAndAnchor(after, after);
+        if (after != m_cursor)
+            setCursorAndAnchor(after, after);
     }
     for (const QInputMethodEvent::Attribute &a : event.attributes()) {
         if (a.type != QInputMethodEvent::Selection)
@@ -287,6 +301,35 @@ void TextEditor::inputMethodEvent(const QInputMethodEvent &event)
         }
     }
     emit preeditChanged();
+}
+
+void TextEditor::holdPreedit()
+{
+    if (m_preedit.text.isEmpty())
+        return;
+    m_held = Held{m_preedit.text, m_cursor};
+    m_preedit = Preedit();
+    emit preeditChanged();
+}
+
+void TextEditor::commitHeld()
+{
+    if (m_held)
+        insertHeld(*std::exchange(m_held, std::nullopt));
+}
+
+void TextEditor::insertHeld(const Held &held)
+{
+    if (m_readOnly)
+        return;
+    const qsizetype at = std::min(held.position, m_buffer.size());
+    const qsizetype cursor = m_cursor >= at ? m_cursor + held.text.size() : m_cursor;
+    const qsizetype anchor = m_anchor >= at ? m_anchor + held.text.size() : m_anchor;
+    // A step of its own: the cursor has usually moved since.
+    m_undo.separate();
+    replace(at, 0, held.text, UndoStack::Kind::Typing);
+    m_undo.separate();
+    setCursorAndAnchor(cursor, anchor);
 }
 
 void TextEditor::commitPreedit()

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTextLayout>
 #include <QVariant>
+#include <optional>
 
 // The editing model of a text control, without a widget: the text, the
 // cursor and the anchor of the selection, what an input method is composing,
@@ -87,6 +88,13 @@ public:
     void inputMethodEvent(const QInputMethodEvent &event);
     // What is being composed goes into the text where it stands, as typed.
     void commitPreedit();
+    // What is being composed is held aside (no longer shown) while the input
+    // method is asked to end it: the commit it sends then goes where the
+    // composition stood, once, whatever moved the cursor meanwhile.
+    void holdPreedit();
+    bool isHoldingPreedit() const { return m_held.has_value(); }
+    // The input method sent nothing: what was held goes in as it was.
+    void commitHeld();
     // The answers about the text. Around a long text an input method sees
     // a stretch of it around the cursor, with positions within that stretch.
     // The rectangles are the views'; they are not answered here.
@@ -101,6 +109,12 @@ signals:
     void readOnlyChanged();
 
 private:
+    struct Held
+    {
+        QString text;
+        qsizetype position = 0;
+    };
+    void insertHeld(const Held &held);
     void replace(qsizetype position, qsizetype length, const QString &with, UndoStack::Kind kind);
     void apply(qsizetype position, qsizetype length, const QString &with);
     void announceEdit(qsizetype position, const QString &removed, const QString &inserted);
@@ -114,6 +128,7 @@ private:
     qsizetype m_cursor = 0;
     qsizetype m_anchor = 0;
     Preedit m_preedit;
+    std::optional<Held> m_held;
     UndoStack m_undo;
     bool m_readOnly = false;
 };

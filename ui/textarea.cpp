@@ -346,10 +346,19 @@ bool TextArea::rowAround(qsizetype position, int delta, qsizetype *start, qsizet
             return false;
     }
     *start = m_layout.rowStart(row);
-    *end = m_layout.rowEnd(row);
-    if (m_layout.endsLine(row) && *end < m_editor->size())
-        *end += m_editor->buffer().breakLength(*end);
+    *end = rowEndAsShown(row);
     return true;
+}
+
+// Where End takes the cursor on a row: a row that ends a line ends before
+// its break; one wrapped at a space ends before the space; one wrapped
+// anywhere ends where the next begins.
+qsizetype TextArea::rowEndAsShown(const Row &row) const
+{
+    qsizetype end = m_layout.rowEnd(row);
+    if (!m_layout.endsLine(row) && end > m_layout.rowStart(row) && m_editor->buffer().at(end - 1).isSpace())
+        --end;
+    return end;
 }
 
 Qt::LayoutDirection TextArea::viewDirectionAt(qsizetype position) const
@@ -526,13 +535,7 @@ bool TextArea::viewKeyPress(QKeyEvent *event)
     } else if (event->matches(QKeySequence::MoveToStartOfLine) || event->matches(QKeySequence::SelectStartOfLine)) {
         m_editor->moveTo(m_layout.rowStart(m_layout.rowAt(cursor)), mark);
     } else if (event->matches(QKeySequence::MoveToEndOfLine) || event->matches(QKeySequence::SelectEndOfLine)) {
-        const Row row = m_layout.rowAt(cursor);
-        qsizetype end = m_layout.rowEnd(row);
-        // A row wrapped at a space ends before it; one wrapped anywhere
-        // ends where the next begins.
-        if (!m_layout.endsLine(row) && end > m_layout.rowStart(row) && text.at(end - 1).isSpace())
-            --end;
-        m_editor->moveTo(end, mark);
+        m_editor->moveTo(rowEndAsShown(m_layout.rowAt(cursor)), mark);
     } else if (event->matches(QKeySequence::MoveToStartOfBlock) || event->matches(QKeySequence::SelectStartOfBlock)) {
         m_editor->moveTo(text.lineStart(cursor), mark);
     } else if (event->matches(QKeySequence::MoveToEndOfBlock) || event->matches(QKeySequence::SelectEndOfBlock)) {

@@ -67,8 +67,10 @@ public:
     QRect characterRect(qsizetype position) const;
     // The cursor position nearest to `point`, in the area's coordinates.
     qsizetype positionAt(const QPoint &point) const;
-    // The row shown for `position`, moved `delta` rows on: its start and its
-    // end, a line break that ends it included. False when there is no such row.
+    // The row shown for `position`, moved `delta` rows on: where it starts,
+    // and where End takes the cursor on it (before a line break that ends
+    // it, or before the space it wraps at), as the plain text edit tells
+    // screen readers its lines. False when there is no such row.
     bool rowAround(qsizetype position, int delta, qsizetype *start, qsizetype *end) const;
 
     QSize sizeHint() const override;
@@ -141,6 +143,7 @@ private:
 
     QRect textRect() const;
     QRect cursorRect(qsizetype position, bool withPreedit) const;
+    qsizetype rowEndAsShown(const Row &row) const;
     QList<ShownRow> shownRows() const;
     // The top row's start after moving it `rows` rows down (up when negative).
     qsizetype topAfter(int rows) const;

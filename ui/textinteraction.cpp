@@ -113,6 +113,9 @@ void TextInteraction::timerEvent(QTimerEvent *event)
     if (event->timerId() == m_blink.timerId()) {
         m_caretOn = !m_caretOn;
         m_view.viewWidget()->update();
+    } else if (event->timerId() == m_heldCommit.timerId()) {
+        m_heldCommit.stop();
+        m_editor.commitHeld();
     } else if (event->timerId() == m_tripleClick.timerId()) {
         m_tripleClick.stop();
     } else if (event->timerId() == m_autoScroll.timerId()) {
@@ -170,13 +173,17 @@ void TextInteraction::endComposition()
 {
     if (!m_editor.isComposing())
         return;
-    // A real input method commits at once, through an input method event.
+    // An input method that keeps a string to commit sends it at once.
     QGuiApplication::inputMethod()->commit();
     if (!m_editor.isComposing())
         return;
-    // None did: keep what was composed, where it stands.
-    m_editor.commitPreedit();
+    // Others (fcitx5 with Mozc) commit when they are reset, a moment later:
+    // the composition is held where it stood, and goes in there once,
+    // when their commit comes, or as it was if none comes.
+    m_editor.holdPreedit();
     QGuiApplication::inputMethod()->reset();
+    if (m_editor.isHoldingPreedit())
+        m_heldCommit.start(kHeldCommitMilliseconds, this);
 }
 
 void TextInteraction::moveTo(qsizetype position, bool mark)

@@ -115,6 +115,9 @@ private:
     TextView &m_view;
     TextEditor &m_editor;
     QBasicTimer m_blink;
+    // How long an input method may take to send the commit it was asked for.
+    static constexpr int kHeldCommitMilliseconds = 300;
+    QBasicTimer m_heldCommit;
     bool m_caretOn = false;
     QPoint m_pressPoint;
     bool m_dragPending = false; // pressed inside the selection; may become a drag

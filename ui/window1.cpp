@@ -161,6 +161,10 @@ void Window1::Layout(QMenuBar *menuBar)
     m_scroller->setWidgetResizable(false);
     m_scroller->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_scroller->setWidget(m_content);
+    // The scroller takes no focus of its own: Tab goes from a page's last
+    // control straight to the page tabs.
+    m_scroller->setFocusPolicy(Qt::NoFocus);
+    m_scroller->viewport()->setFocusPolicy(Qt::NoFocus);
     setCentralWidget(m_scroller);
     fitToScreen();
 }
@@ -489,10 +493,10 @@ void Window1::nameControls()
     TabPanel1->setAccessibleName(QStringLiteral("便利ツール"));
     Slider1->setAccessibleName(QStringLiteral("文字列の長さ"));
     TextArea4->setAccessibleName(QStringLiteral("パスワード"));
-    PopupMenu1->setAccessibleName(QStringLiteral("文字コード"));
-    // On this platform the toolkit names a popup after its current row and
-    // finds the popup's name through the label that labels it; no label
-    // stands beside this one, so it gets one that is never shown.
+    // On this platform the toolkit names a popup after its current row (and
+    // tells of a new row as a change of name) and finds what the popup is
+    // through the label that labels it; no label stands beside this one, so
+    // it gets one that is never shown.
     auto *popupLabel = makeLabel(QStringLiteral("文字コード"));
     popupLabel->setObjectName(QStringLiteral("PopupMenu1Label"));
     popupLabel->setParent(PopupMenu1->parentWidget());

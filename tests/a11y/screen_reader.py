@@ -209,6 +209,70 @@ def run(proc):
         check(text.getText(5, 9) == "テキスト", f"{where}: units 5 to 9 are {text.getText(5, 9)!r}")
         field.queryEditableText().setTextContents("")
 
+    # Nothing takes the focus without a name: no scroll area between a page's
+    # last control and the page tabs.
+    for o in descendants(frame):
+        st = states(o)
+        if "focusable" in st and "showing" in st:
+            check(o.name or o.getRoleName() == "combo box",
+                  f"a focusable {o.getRoleName()} without a name")
+            check(o.getRoleName() != "scroll pane", f"a focusable scroll pane {o.name!r}")
+
+    # The combo box: labelled, named after its row, and a new row is told.
+    tabs[1].queryAction().doAction(0)
+    combo = next(o for o in descendants(frame) if o.getRoleName() == "combo box")
+    check(wait_for(lambda: "showing" in states(combo)), "the combo box did not show")
+    check(relation_targets(combo, pyatspi.RELATION_LABELLED_BY) == ["文字コード"],
+          f"combo box labels: {relation_targets(combo, pyatspi.RELATION_LABELLED_BY)}")
+    check(combo.name == "UTF8", f"combo box named {combo.name!r}, not after its row")
+    told = []
+
+    def changes(event):
+        if event.source is not None and event.source.getRoleName() == "combo box":
+            told.append(event.type)
+
+    pyatspi.Registry.registerEventListener(changes, "object:property-change:accessible-name",
+                                           "object:property-change:accessible-value")
+    # Reached as a user reaches it: from the page's field, Tab past the area.
+    first_field = next(f for c, f in fields if c == "BASE64/URI")
+    first_field.queryComponent().grabFocus()
+    check(wait_for(lambda: "focused" in states(first_field)), "the BASE64/URI field did not take the focus")
+    xdotool("key", "Tab", "Tab")
+    check(wait_for(lambda: "focused" in states(combo)), f"Tab did not reach the combo box: {sorted(states(combo))}")
+    xdotool("key", "Down")
+    check(wait_for(lambda: combo.name == "ShiftJIS"), f"combo box after Down: {combo.name!r}")
+    check(wait_for(lambda: bool(told)), "a new row of the combo box was not told")
+    xdotool("key", "Up")
+    check(wait_for(lambda: combo.name == "UTF8"), f"combo box after Up: {combo.name!r}")
+
+    # A text area as a screen reader reads it line by line: at every offset
+    # the attribute run covers the offset and is its whole line, and the
+    # line at the offset is the whole line, at the very end too.
+    area = next(o for o in descendants(frame) if kind_of(o) == "multi-line text" and o.name == "文字列")
+    content = "abc\ndef\n\nlast line"
+    area.queryEditableText().setTextContents(content)
+    text = area.queryText()
+    check(wait_for(lambda: text.getText(0, -1) == content), f"area text {text.getText(0, -1)!r}")
+    lines = content.split("\n")
+    starts = [sum(len(x) + 1 for x in lines[:i]) for i in range(len(lines))]
+    for offset in range(len(content) + 1):
+        index = max(i for i, st in enumerate(starts) if st <= offset)
+        line, start = lines[index], starts[index]
+        _, run_start, run_end = text.getAttributeRun(min(offset, len(content) - 1), False)
+        run_line = max(i for i, st in enumerate(starts) if st <= min(offset, len(content) - 1))
+        run_expected = (starts[run_line], starts[run_line] + len(lines[run_line]) + (1 if run_line + 1 < len(lines) else 0))
+        check((run_start, run_end) == run_expected,
+              f"attribute run at {offset}: {(run_start, run_end)}, not {run_expected}")
+        got = tuple(text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START))
+        check(got == (line, start, start + len(line)), f"line at {offset}: {got}, not {(line, start, start + len(line))}")
+    area.queryComponent().grabFocus()
+    check(wait_for(lambda: "focused" in states(area)), "the text area did not take the focus")
+    xdotool("key", "ctrl+End")
+    check(wait_for(lambda: text.caretOffset == len(content)), f"caret {text.caretOffset} after Ctrl+End")
+    got = tuple(text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START))
+    check(got[0] == "last line", f"the line after Ctrl+End: {got!r}")
+    area.queryEditableText().setTextContents("")
+
     # The QR canvas is a picture that says what it shows.
     canvas = next(o for o in descendants(frame) if o.getRoleName() == "image")
     check(canvas.name == "QRコード" and canvas.description, f"canvas: {canvas.name!r}, {canvas.description!r}")

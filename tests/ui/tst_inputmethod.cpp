@@ -2,6 +2,7 @@
 // run-with-input-method.sh), keys from the X server. "tesuto", converted and
 // committed, gives テスト in a single-line field, and the candidate window
 // opens at the caret.
+#include "textarea.h"
 #include "textfield.h"
 
 #include <QProcess>
@@ -41,6 +42,59 @@ class TestInputMethod : public QObject
     Q_OBJECT
 
 private slots:
+    // Reconversion of a committed word, and a click while composing, as
+    // fcitx5 sends them: the word is replaced, and what was composed goes in
+    // once, where it stood; in a field and in an area alike.
+    void reconversionAndClicks_data()
+    {
+        QTest::addColumn<bool>("area");
+        QTest::newRow("field") << false;
+        QTest::newRow("area") << true;
+    }
+    void reconversionAndClicks()
+    {
+        QFETCH(bool, area);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        QWidget *control = area ? static_cast<QWidget *>(new TextArea) : static_cast<QWidget *>(new TextField);
+        layout->addWidget(control);
+        window.resize(500, area ? 200 : 80);
+        window.move(100, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        run(QStringLiteral("xdotool"), {"windowfocus", "--sync", QString::number(window.winId())});
+        QTRY_VERIFY(window.isActiveWindow());
+        control->setFocus();
+        QTRY_VERIFY(control->hasFocus());
+        QTRY_VERIFY((run(QStringLiteral("fcitx5-remote"), {"-o"}), run(QStringLiteral("fcitx5-remote"), {}).trimmed()
+                     == QStringLiteral("2")));
+        auto text = [control] { return control->property("text").toString(); };
+
+        run(QStringLiteral("xdotool"), {"type", "--delay", "80", "nihongo"});
+        run(QStringLiteral("xdotool"), {"key", "space"});
+        QTest::qWait(300);
+        run(QStringLiteral("xdotool"), {"key", "Return"});
+        QTRY_COMPARE(text(), QStringLiteral("日本語"));
+        run(QStringLiteral("xdotool"), {"key", "ctrl+a"});
+        QTRY_COMPARE(control->inputMethodQuery(Qt::ImCurrentSelection).toString(), QStringLiteral("日本語"));
+        run(QStringLiteral("xdotool"), {"key", "Henkan"});
+        QTest::qWait(500);
+        run(QStringLiteral("xdotool"), {"key", "Return"});
+        QTest::qWait(500);
+        QCOMPARE(text(), QStringLiteral("日本語"));
+
+        run(QStringLiteral("xdotool"), {"key", "ctrl+End"});
+        const int caret = control->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+        run(QStringLiteral("xdotool"), {"type", "--delay", "80", "ka"});
+        QTRY_VERIFY(control->inputMethodQuery(Qt::ImCursorRectangle).toRect().x() > caret + 5); // composing
+        QTest::qWait(500); // "か", the input method done with both keys
+        QCOMPARE(text(), QStringLiteral("日本語"));
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(8, area ? 10 : control->height() / 2));
+        QTRY_COMPARE(text(), QStringLiteral("日本語か"));
+        QTest::qWait(500); // and no second one comes
+        QCOMPARE(text(), QStringLiteral("日本語か"));
+    }
+
     void typesJapanese()
     {
         QWidget window;

@@ -178,7 +178,8 @@ private slots:
         commitText(field.get(), QString(), QStringLiteral("てすと"));
         QCOMPARE(field->text(), QStringLiteral("テスト"));
         QTest::mouseClick(field.get(), Qt::LeftButton, {}, QPoint(field->width() - 3, field->height() / 2));
-        QCOMPARE(field->text(), QStringLiteral("テてすとスト"));
+        // With no input method to commit it, it goes in a moment later.
+        QTRY_COMPARE(field->text(), QStringLiteral("テてすとスト"));
         QCOMPARE(field->cursorPosition(), 6);
 
         commitText(field.get(), QString(), QStringLiteral("です"));
