@@ -12,7 +12,7 @@ packages=(
   zbar-tools libzbar-dev zxing-cpp-tools
   clang libclang-rt-14-dev libbenchmark-dev
   coreutils grep tzdata
-  dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca
   fonts-jetbrains-mono desktop-file-utils appstream dpkg-dev librsvg2-bin
   fcitx5 fcitx5-mozc fcitx5-frontend-qt6
   help2man bash-completion time python3

@@ -2,6 +2,9 @@
 
 #include "canvas.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+
 #include <algorithm>
 
 namespace {
@@ -12,6 +15,8 @@ QAccessibleInterface *makeInterface(const QString &className, QObject *object)
         return new TextControlAccessible(static_cast<QWidget *>(object), source);
     if (className == QLatin1String("Canvas"))
         return new CanvasAccessible(static_cast<Canvas *>(object));
+    if (className == QLatin1String("QComboBox") && !static_cast<QComboBox *>(object)->isEditable())
+        return new PopupAccessible(static_cast<QComboBox *>(object));
     return nullptr;
 }
 
@@ -195,6 +200,115 @@ void TextControlAccessible::replaceText(int startOffset, int endOffset, const QS
         return;
     setSelection(0, startOffset, endOffset);
     editor().insertTyped(text);
+}
+
+// ---- PopupAccessible ---------------------------------------------------------
+
+PopupAccessible::PopupAccessible(QComboBox *popup)
+    : QAccessibleWidget(popup, QAccessible::ComboBox)
+{
+}
+
+QComboBox *PopupAccessible::popup() const
+{
+    return static_cast<QComboBox *>(widget());
+}
+
+QString PopupAccessible::text(QAccessible::Text t) const
+{
+    switch (t) {
+    case QAccessible::Name: {
+        const QString what = popup()->accessibleName();
+        const QString row = popup()->currentText();
+        if (what.isEmpty() || row.isEmpty())
+            return what.isEmpty() ? row : what;
+        return what + QLatin1Char(' ') + row;
+    }
+    case QAccessible::Value:
+        return popup()->currentText();
+    case QAccessible::Accelerator:
+        return QKeySequence(Qt::Key_Down).toString(QKeySequence::NativeText);
+    default:
+        return QAccessibleWidget::text(t);
+    }
+}
+
+QAccessible::State PopupAccessible::state() const
+{
+    QAccessible::State s = QAccessibleWidget::state();
+    s.expandable = true;
+    s.expanded = popup()->view()->isVisible();
+    return s;
+}
+
+void *PopupAccessible::interface_cast(QAccessible::InterfaceType t)
+{
+    if (t == QAccessible::ValueInterface)
+        return static_cast<QAccessibleValueInterface *>(this);
+    return QAccessibleWidget::interface_cast(t);
+}
+
+int PopupAccessible::childCount() const
+{
+    return 1;
+}
+
+QAccessibleInterface *PopupAccessible::child(int index) const
+{
+    return index == 0 ? QAccessible::queryAccessibleInterface(popup()->view()) : nullptr;
+}
+
+int PopupAccessible::indexOfChild(const QAccessibleInterface *child) const
+{
+    return child && child->object() == popup()->view() ? 0 : -1;
+}
+
+QStringList PopupAccessible::actionNames() const
+{
+    return {showMenuAction(), pressAction()};
+}
+
+void PopupAccessible::doAction(const QString &actionName)
+{
+    if (actionName != showMenuAction() && actionName != pressAction())
+        return;
+    if (popup()->view()->isVisible())
+        popup()->hidePopup();
+    else
+        popup()->showPopup();
+}
+
+QStringList PopupAccessible::keyBindingsForAction(const QString &) const
+{
+    return {};
+}
+
+QVariant PopupAccessible::currentValue() const
+{
+    return popup()->currentIndex();
+}
+
+void PopupAccessible::setCurrentValue(const QVariant &value)
+{
+    bool ok = false;
+    const int row = value.toInt(&ok);
+    if (ok && row >= 0 && row < popup()->count())
+        popup()->setCurrentIndex(row);
+}
+
+QVariant PopupAccessible::maximumValue() const
+{
+    return std::max(popup()->count() - 1, 0);
+}
+
+QVariant PopupAccessible::minimumValue() const
+{
+    return 0;
+}
+
+QVariant PopupAccessible::minimumStepSize() const
+{
+    return 1;
 }
 
 // ---- CanvasAccessible --------------------------------------------------------

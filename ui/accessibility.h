@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 
 class Canvas;
+class QComboBox;
 
 // Registers the accessibility interfaces of our own widgets with Qt, once.
 // The widgets call it themselves when they are made.
@@ -57,6 +58,40 @@ private:
 
     AccessibleTextSource *m_source;
     AccessibleText m_text;
+};
+
+// A popup menu as a screen reader reads it, here and in the screen readers
+// of this platform: named after what it chooses and its current row
+// ("文字コード UTF8"), with the row's number as its value. A new row then
+// reaches the reader as a change of value, which it speaks, where a change
+// of name or a label beside the popup would leave it silent.
+class PopupAccessible : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    explicit PopupAccessible(QComboBox *popup);
+
+    QString text(QAccessible::Text t) const override;
+    QAccessible::State state() const override;
+    void *interface_cast(QAccessible::InterfaceType t) override;
+
+    // The list it opens, as the toolkit's own popup has it.
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
+
+    QStringList actionNames() const override;
+    void doAction(const QString &actionName) override;
+    QStringList keyBindingsForAction(const QString &actionName) const override;
+
+    // QAccessibleValueInterface
+    QVariant currentValue() const override;
+    void setCurrentValue(const QVariant &value) override;
+    QVariant maximumValue() const override;
+    QVariant minimumValue() const override;
+    QVariant minimumStepSize() const override;
+
+private:
+    QComboBox *popup() const;
 };
 
 // The QR canvas as a picture; its description says what it shows, or why

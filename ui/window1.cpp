@@ -1,5 +1,6 @@
 #include "window1.h"
 
+#include "accessibility.h"
 #include "base32/base32.h"
 #include "canvas.h"
 #include "codec/codec.h"
@@ -123,6 +124,7 @@ Window1::Window1(QMenuBar *menuBar, QWidget *parent, TextSizeMemo memo)
     })
     , m_textSizeMemo(std::move(memo))
 {
+    InstallAccessibleFactory();
     Layout(menuBar);
     CreateControls();
     Event_Open();
@@ -493,15 +495,7 @@ void Window1::nameControls()
     TabPanel1->setAccessibleName(QStringLiteral("便利ツール"));
     Slider1->setAccessibleName(QStringLiteral("文字列の長さ"));
     TextArea4->setAccessibleName(QStringLiteral("パスワード"));
-    // On this platform the toolkit names a popup after its current row (and
-    // tells of a new row as a change of name) and finds what the popup is
-    // through the label that labels it; no label stands beside this one, so
-    // it gets one that is never shown.
-    auto *popupLabel = makeLabel(QStringLiteral("文字コード"));
-    popupLabel->setObjectName(QStringLiteral("PopupMenu1Label"));
-    popupLabel->setParent(PopupMenu1->parentWidget());
-    popupLabel->hide();
-    popupLabel->setBuddy(PopupMenu1);
+    PopupMenu1->setAccessibleName(QStringLiteral("文字コード"));
     TextField4->setAccessibleName(QStringLiteral("結果"));
     QRCanvas->setAccessibleName(QStringLiteral("QRコード"));
     QRCanvas->setAccessibleDescription(QStringLiteral("QRコードはまだ作成されていません"));

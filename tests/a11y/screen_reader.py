@@ -18,8 +18,7 @@ from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
 # The focusable controls on each page: role, name, single line or not.
-# A combo box is named after its row; its name comes from the label that
-# labels it.
+# A combo box is named after what it chooses and its current row.
 PAGES = [
     ("パスワード生成", [
         ("check box", "アルファベット大文字(A-Z)"), ("check box", "アルファベット小文字(a-z)"),
@@ -28,7 +27,7 @@ PAGES = [
         ("multi-line text", "パスワード"), ("push button", "生成してクリップボードへコピー"),
     ]),
     ("BASE64/URI", [
-        ("text", "エンコードしたい文字列"), ("multi-line text", "文字列"), ("combo box", "文字コード"),
+        ("text", "エンコードしたい文字列"), ("multi-line text", "文字列"), ("combo box", "文字コード UTF8"),
         ("push button", "↓BASE64エンコード"), ("push button", "↑BASE64デコード"),
         ("push button", "↓URIエンコード"), ("push button", "↑URIデコード"),
     ]),
@@ -70,13 +69,6 @@ def kind_of(obj):
     if role == "text" and "multi line" in states(obj):
         return "multi-line text"
     return role
-
-
-def name_of(obj):
-    if obj.getRoleName() == "combo box":
-        labels = relation_targets(obj, pyatspi.RELATION_LABELLED_BY)
-        return labels[0] if labels else ""
-    return obj.name
 
 
 def pump(seconds):
@@ -152,15 +144,15 @@ def run(proc):
     fields = []
     for (caption, expected), page in zip(PAGES, pages):
         focusable = [o for o in page if "focusable" in states(o)]
-        got = [(kind_of(o), name_of(o)) for o in focusable]
+        got = [(kind_of(o), o.name) for o in focusable]
         check(got == expected, f"page {caption}: focusable controls {got}")
         for o in focusable:
-            check(name_of(o), f"page {caption}: a {o.getRoleName()} without a name")
+            check(o.name, f"page {caption}: a {o.getRoleName()} without a name")
         for o in page:
             if o.getRoleName() != "label":
                 continue
             for target in relation_targets(o, pyatspi.RELATION_LABEL_FOR):
-                controls = [c for c in page if c.name == target or name_of(c) == o.name]
+                controls = [c for c in page if c.name == target or c.name == o.name]
                 check(any(o.name in relation_targets(c, pyatspi.RELATION_LABELLED_BY) for c in controls),
                       f"page {caption}: label {o.name!r} is not the label of {target!r}")
         fields += [(caption, o) for o in focusable if kind_of(o) == "text"]
@@ -214,25 +206,27 @@ def run(proc):
     for o in descendants(frame):
         st = states(o)
         if "focusable" in st and "showing" in st:
-            check(o.name or o.getRoleName() == "combo box",
-                  f"a focusable {o.getRoleName()} without a name")
+            check(o.name, f"a focusable {o.getRoleName()} without a name")
             check(o.getRoleName() != "scroll pane", f"a focusable scroll pane {o.name!r}")
 
-    # The combo box: labelled, named after its row, and a new row is told.
+    # The combo box: named after what it chooses and its row, its row as its
+    # value, and a new row told as a change of value (screen readers leave a
+    # combo box's change of name unspoken).
     tabs[1].queryAction().doAction(0)
     combo = next(o for o in descendants(frame) if o.getRoleName() == "combo box")
     check(wait_for(lambda: "showing" in states(combo)), "the combo box did not show")
-    check(relation_targets(combo, pyatspi.RELATION_LABELLED_BY) == ["文字コード"],
-          f"combo box labels: {relation_targets(combo, pyatspi.RELATION_LABELLED_BY)}")
-    check(combo.name == "UTF8", f"combo box named {combo.name!r}, not after its row")
+    check(combo.name == "文字コード UTF8", f"combo box named {combo.name!r}")
+    check(combo.queryValue().currentValue == 0, f"combo box value {combo.queryValue().currentValue}")
+    check(combo.queryValue().maximumValue == 1, f"combo box maximum {combo.queryValue().maximumValue}")
+    check(combo.childCount == 1 and combo[0].getRoleName() == "list",
+          f"combo box children: {[c.getRoleName() for c in combo]}")
     told = []
 
     def changes(event):
         if event.source is not None and event.source.getRoleName() == "combo box":
             told.append(event.type)
 
-    pyatspi.Registry.registerEventListener(changes, "object:property-change:accessible-name",
-                                           "object:property-change:accessible-value")
+    pyatspi.Registry.registerEventListener(changes, "object:property-change:accessible-value")
     # Reached as a user reaches it: from the page's field, Tab past the area.
     first_field = next(f for c, f in fields if c == "BASE64/URI")
     first_field.queryComponent().grabFocus()
@@ -240,10 +234,11 @@ def run(proc):
     xdotool("key", "Tab", "Tab")
     check(wait_for(lambda: "focused" in states(combo)), f"Tab did not reach the combo box: {sorted(states(combo))}")
     xdotool("key", "Down")
-    check(wait_for(lambda: combo.name == "ShiftJIS"), f"combo box after Down: {combo.name!r}")
-    check(wait_for(lambda: bool(told)), "a new row of the combo box was not told")
+    check(wait_for(lambda: combo.name == "文字コード ShiftJIS"), f"combo box after Down: {combo.name!r}")
+    check(wait_for(lambda: combo.queryValue().currentValue == 1), "the combo box's value did not follow Down")
+    check(wait_for(lambda: bool(told)), "a new row of the combo box was not told as a change of value")
     xdotool("key", "Up")
-    check(wait_for(lambda: combo.name == "UTF8"), f"combo box after Up: {combo.name!r}")
+    check(wait_for(lambda: combo.name == "文字コード UTF8"), f"combo box after Up: {combo.name!r}")
 
     # A text area as a screen reader reads it line by line: at every offset
     # the attribute run covers the offset and is its whole line, and the

@@ -1,0 +1,133 @@
+#!/usr/bin/python3
+"""What the Orca screen reader speaks while a user walks one page.
+
+Usage: orca_speech.py PATH/TO/benri
+Run on an X server with an accessibility bus (run-under-xvfb.sh and
+run-with-a11y-bus.sh). Starts the program and Orca, presses keys with
+xdotool as a user would, and checks the lines Orca speaks after each key.
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+program = sys.argv[1]
+work = tempfile.mkdtemp(prefix="orca-speech-")
+env = dict(os.environ, HOME=os.path.join(work, "home"))
+os.makedirs(env["HOME"])
+# No speech synthesiser: Orca logs what it would say all the same.
+env["SPEECHD_CMD"] = "/bin/false"
+log_path = os.path.join(work, "orca.log")
+open(log_path, "w").close()
+
+
+def spoken():
+    with open(log_path, encoding="utf-8", errors="replace") as f:
+        lines = [re.sub(r" *\{.*\}$", "", line.split("SPEECH OUTPUT: ", 1)[1].rstrip("\n"))
+                 for line in f if "SPEECH OUTPUT: " in line]
+    return [line.strip("'") for line in lines]
+
+
+def settle(before, first=3.0, quiet=0.4):
+    """Waits until Orca starts speaking (or `first` seconds pass) and then
+    stays quiet for `quiet` seconds; returns the new lines."""
+    start = last = time.time()
+    count = len(spoken())
+    while True:
+        time.sleep(0.05)
+        now = len(spoken())
+        if now != count:
+            count, last = now, time.time()
+        if count == before and time.time() - start >= first:
+            break
+        if count != before and time.time() - last >= quiet:
+            break
+        if time.time() - start > 15:
+            break
+    return spoken()[before:]
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True, env=env)
+
+
+app = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+orca = None
+failures = []
+try:
+    window = ""
+    for _ in range(200):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid), "--name", "."],
+                               capture_output=True, text=True, env=env)
+        window = found.stdout.split("\n")[0]
+        if window:
+            break
+        time.sleep(0.05)
+    if not window:
+        sys.exit("the program's window did not show")
+    # There is no window manager: give the window the focus as one would.
+    xdotool("windowfocus", "--sync", window)
+
+    orca = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "orca_logged.py"), log_path,
+                             os.path.join(work, "orca-settings"), "enableKeyEcho=False"],
+                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(600):
+        with open(log_path, encoding="utf-8", errors="replace") as f:
+            if "Starting ATSPI registry" in f.read():
+                break
+        if orca.poll() is not None:
+            sys.exit(f"Orca stopped with status {orca.returncode}")
+        time.sleep(0.05)
+    print("[start]", settle(0))
+
+    def step(what, *keys):
+        before = len(spoken())
+        xdotool("key", "--delay", "150", *keys)
+        said = settle(before)
+        print(f"[{what}]", said)
+        return said
+
+    def expect(said, wanted, what):
+        """wanted: the lines, each a string or a prefix ending in "…"."""
+        ok = len(said) == len(wanted) and all(
+            line.startswith(w[:-1]) if w.endswith("…") else line == w for line, w in zip(said, wanted))
+        if not ok:
+            failures.append(f"{what}: spoke {said}, not {wanted}")
+
+    expect(step("Ctrl+PageDown", "ctrl+Next"), ["BASE64/URI page tab."], "to the BASE64/URI page")
+    said = step("Tab", "Tab")
+    # Moving into the page, Orca may name the page's pane first.
+    expect(said[-1:], ["エンコードしたい文字列 text."], "Tab to the field")
+    step("type abc", "a", "b", "c")
+    expect(step("Tab", "Tab"), ["文字列 text."], "Tab to the area")
+    step("type two lines", "a", "b", "c", "Return", "d", "e", "f")
+    # Every line whole, the last one and after Ctrl+End too.
+    expect(step("Up", "Up"), ["abc"], "Up")
+    expect(step("Down", "Down"), ["def"], "Down")
+    expect(step("Ctrl+Home", "ctrl+Home"), ["abc"], "Ctrl+Home")
+    expect(step("Ctrl+End", "ctrl+End"), ["def"], "Ctrl+End")
+    # The combo box with what it chooses and its value; a new value is told.
+    expect(step("Tab", "Tab"), ["文字コード UTF8 combo box."], "Tab to the combo box")
+    expect(step("Down", "Down"), ["文字コード ShiftJIS…"], "Down in the combo box")
+    expect(step("Up", "Up"), ["文字コード UTF8…"], "Up in the combo box")
+    expect(step("Tab", "Tab"), ["↓BASE64エンコード push button."], "Tab to the button")
+    # The encoded result, read to its last character.
+    step("press", "space")
+    expect(step("Shift+Tab", "shift+Tab"), ["文字コード UTF8 combo box."], "back to the combo box")
+    expect(step("Shift+Tab", "shift+Tab"), ["文字列 text.", "YWJj."], "back to the area, its line")
+finally:
+    if orca is not None:
+        orca.terminate()
+        try:
+            orca.wait(10)
+        except subprocess.TimeoutExpired:
+            orca.kill()
+    app.terminate()
+    app.wait(10)
+
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)
