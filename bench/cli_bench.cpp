@@ -1,5 +1,5 @@
 // benri-cli beside the command-line peers on 64 MiB inputs, its peak memory
-// on 1 GiB streams made as they are read, and its start-up.
+// on 1 GiB streams made as they are read, and its start-up on small inputs.
 #include "common.h"
 
 #include "charset/charset.h"
@@ -10,7 +10,9 @@
 #include <QTemporaryFile>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -18,25 +20,62 @@ namespace {
 
 const QString kCli = QStringLiteral(BENRI_CLI);
 
-// Starts a program with its output thrown away and waits for it, with as
-// little of our own in between as a shell would put.
-bool spawnAndWait(const QStringList &command)
+// Runs a pipeline of commands, the first reading `input`, the last writing
+// to /dev/null, with as little of our own in between as a shell would put;
+// returns the CPU time (user and system) of all of them in milliseconds, or
+// -1 when one did not run or failed.
+double pipelineCpuMs(const std::vector<QStringList> &pipeline, const QString &input)
 {
-    QList<QByteArray> storage;
-    std::vector<char *> argv;
-    for (const QString &word : command)
-        storage.append(word.toLocal8Bit());
-    for (QByteArray &word : storage)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return started == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::vector<pid_t> pids;
+    int previous = -1; // the read end of the pipe into the next command
+    bool started = true;
+    const QByteArray inputPath = input.toLocal8Bit();
+    for (std::size_t k = 0; k < pipeline.size() && started; ++k) {
+        QList<QByteArray> storage;
+        std::vector<char *> argv;
+        for (const QString &word : pipeline[k])
+            storage.append(word.toLocal8Bit());
+        for (QByteArray &word : storage)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+        int next[2] = {-1, -1};
+        const bool last = k + 1 == pipeline.size();
+        if (!last && pipe2(next, O_CLOEXEC) != 0)
+            return -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (previous < 0)
+            posix_spawn_file_actions_addopen(&actions, 0, inputPath.constData(), O_RDONLY, 0);
+        else
+            posix_spawn_file_actions_adddup2(&actions, previous, 0);
+        if (last)
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        else
+            posix_spawn_file_actions_adddup2(&actions, next[1], 1);
+        pid_t pid = 0;
+        started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        if (started)
+            pids.push_back(pid);
+        if (previous >= 0)
+            close(previous);
+        if (!last) {
+            close(next[1]);
+            previous = next[0];
+        }
+    }
+    if (previous >= 0)
+        close(previous);
+    double ms = 0;
+    bool ok = started;
+    for (const pid_t pid : pids) {
+        int status = 0;
+        struct rusage usage;
+        if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ok = false;
+        ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    }
+    return ok ? ms : -1;
 }
 
 // The largest resident size of `command` (in KiB) while it reads what
@@ -156,18 +195,44 @@ void registerCli()
                              QStringLiteral("peak_MiB")});
     }
 
-    auto startup = [](const QStringList &command) {
-        return [command](benchmark::State &state) {
+    // Start-up: the CPU time (user and system, of every process) of small
+    // inputs that scripts feed one at a time, ours and the peer's runs
+    // taking turns so that both meet the same machine.
+    struct Small
+    {
+        const char *what;
+        std::vector<QStringList> ours;
+        std::vector<QStringList> peer;
+    };
+    const QString smallFile = writeFile(QStringLiteral("cli-1k"), pastedJson(1000).toUtf8());
+    const Small smalls[] = {
+        {"base64", {{kCli, "base64"}}, {{"base64", "-w", "76"}}},
+        {"base32", {{kCli, "base32"}}, {{"basenc", "--base32"}}},
+        {"uri", {{kCli, "uri"}}, {{"base64", "-w", "76"}}},
+        {"base64 --charset sjis", {{kCli, "base64", "--charset", "sjis"}}, {{"iconv", "-t", "CP932"}, {"base64", "-w", "76"}}},
+    };
+    for (const Small &small : smalls) {
+        const QString name = QStringLiteral("Cli/Startup/") + QLatin1String(small.what) + QStringLiteral("/1KB");
+        add(name, [small, smallFile](benchmark::State &state) {
+            constexpr int kRuns = 200;
+            double ours = 0;
+            double peer = 0;
             for (auto _ : state) {
-                if (!spawnAndWait(command)) {
-                    state.SkipWithError("did not run");
-                    return;
+                for (int i = 0; i < kRuns; ++i) {
+                    const double a = pipelineCpuMs(small.ours, smallFile);
+                    const double b = pipelineCpuMs(small.peer, smallFile);
+                    if (a < 0 || b < 0) {
+                        state.SkipWithError("did not run");
+                        return;
+                    }
+                    ours += a;
+                    peer += b;
                 }
             }
-        };
-    };
-    add(QStringLiteral("Cli/Startup/ours"), startup({kCli, QStringLiteral("--version")}))->Iterations(300);
-    add(QStringLiteral("Cli/Startup/peer"), startup({QStringLiteral("base64"), QStringLiteral("--version")}))->Iterations(300);
-    targets().push_back({QStringLiteral("Cli/Startup (--version)"), QStringLiteral("Cli/Startup/ours"),
-                         QStringLiteral("Cli/Startup/peer"), 1.5, {}});
+            state.counters["ours_cpu_ms"] = ours / kRuns;
+            state.counters["peer_cpu_ms"] = peer / kRuns;
+        })->Iterations(1);
+        targets().push_back({QStringLiteral("Cli/Startup: ") + QLatin1String(small.what) + QStringLiteral(", 1 KB (CPU)"),
+                             name, name, 1.5, QStringLiteral("ours_cpu_ms"), QStringLiteral("peer_cpu_ms")});
+    }
 }

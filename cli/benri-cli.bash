@@ -29,7 +29,7 @@ _benri_cli()
         password) options+=" --length --upper --lower --digits --symbols --exclude-similar --count" ;;
         base64) options+=" --decode --wrap --charset" ;;
         uri) options+=" --decode --charset" ;;
-        base32) options+=" --charset" ;;
+        base32) options+=" --decode --charset" ;;
         regex) options+=" --all --groups" ;;
         qr) options+=" --output --scale" ;;
     esac

@@ -1,5 +1,6 @@
 // The commands of benri-cli, on the same libraries as the window. The
 // launcher has parsed the command line; each command runs on its structure.
+#include "codecs.h"
 #include "io.h"
 #include "options.h"
 
@@ -9,16 +10,13 @@
 #include "qrcode/qrcode.h"
 #include "regex/regex.h"
 #include "safefile/safefile.h"
-#include "stream/stream.h"
 #include "toolerror.h"
 #include "unixtime/unixtime.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
-#include <csignal>
 #include <limits>
-#include <malloc.h>
 #include <unistd.h>
 
 using namespace benri;
@@ -51,11 +49,6 @@ QString readText(Input &input)
 
 }
 
-CharsetChoice charsetOf(Charset charset)
-{
-    return charset == Charset::ShiftJis ? CharsetChoice::ShiftJIS : CharsetChoice::UTF8;
-}
-
 int run(const PasswordCommand &c)
 {
     PasswordOptions options; // the window's check boxes as they start
@@ -79,61 +72,12 @@ int run(const PasswordCommand &c)
     return 0;
 }
 
-// Runs the input through the stages and out, a piece at a time; at the end
-// each stage is finished after taking what the one before it left.
-void pipe(Input &input, const std::vector<std::unique_ptr<ByteStream>> &stages, QByteArray &piece)
-{
-    for (;;) {
-        piece.resize(qsizetype(kReadSize));
-        piece.truncate(qsizetype(input.Read(piece.data(), kReadSize)));
-        const bool done = piece.isEmpty();
-        for (const auto &stage : stages) {
-            QByteArray next;
-            stage->Feed(piece, next);
-            if (done)
-                stage->Finish(next);
-            piece = std::move(next);
-        }
-        writeOut(piece);
-        if (done)
-            return;
-    }
-}
-
-// A codec over FILE or standard input, a piece at a time: the text's
-// character set is made before encoding, and read after decoding.
+// The codecs run in the launcher itself; this is for a caller of the
+// library that hands it one all the same.
 int run(const CodecCommand &c)
 {
-    std::vector<std::unique_ptr<ByteStream>> stages;
-    const bool convert = c.charset != Charset::Utf8; // UTF-8's bytes pass as they are
-    std::unique_ptr<ByteStream> codec;
-    switch (c.codec) {
-    case CodecCommand::Codec::Base64:
-        codec = c.decode ? MakeBase64Decoder() : MakeBase64Encoder(c.wrap);
-        break;
-    case CodecCommand::Codec::Uri:
-        codec = c.decode ? MakeUriDecoder() : MakeUriEncoder();
-        break;
-    case CodecCommand::Codec::Base32:
-        codec = MakeBase32Encoder();
-        break;
-    }
-    if (c.decode) {
-        stages.push_back(std::move(codec));
-        if (convert)
-            stages.push_back(MakeCharsetToText(charsetOf(c.charset)));
-    } else {
-        if (convert)
-            stages.push_back(MakeTextToCharset(charsetOf(c.charset)));
-        stages.push_back(std::move(codec));
-    }
     Input input(c.input.path);
-    QByteArray piece(qsizetype(kReadSize), Qt::Uninitialized);
-    try {
-        pipe(input, stages, piece);
-    } catch (const ToolError &error) { // bad text, named with the input it stands in
-        throw Failure{input.Name() + ": " + error.message().toStdString()};
-    }
+    Convert(c, input, WriteOut);
     return 0;
 }
 
@@ -295,12 +239,7 @@ struct Runner
 
 extern "C" __attribute__((visibility("default"))) int benri_cli_run(const Command *command)
 {
-    // A closed pipe is an error from write(), not a signal that kills us.
-    std::signal(SIGPIPE, SIG_IGN);
-    // The buffers of every piece come from the heap and go back to it,
-    // rather than being mapped and unmapped each time.
-    mallopt(M_MMAP_THRESHOLD, 8 << 20);
-    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+    PrepareForStreaming();
     int argc = 1;
     char name[] = "benri-cli";
     char *argv[] = {name, nullptr};

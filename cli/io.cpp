@@ -1,8 +1,10 @@
 #include "io.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +26,13 @@ bool HoldStandardDescriptors()
         }
     }
     return true;
+}
+
+void PrepareForStreaming()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
 }
 
 std::string Describe(int error)

@@ -29,6 +29,12 @@ struct OutputClosed
 // Returns false when that could not be done.
 bool HoldStandardDescriptors();
 
+// Sets the process up for streaming: a closed pipe becomes an error from
+// write() (OutputClosed) rather than a signal that kills it, and the
+// buffers of every piece come from the heap and go back to it, rather than
+// being mapped and unmapped each time.
+void PrepareForStreaming();
+
 // The system's words for an error number.
 std::string Describe(int error);
 

@@ -1,7 +1,8 @@
 // benri-cli's own executable: parses the command line, answers help and
-// version itself, and hands every command to the tools, which live in a
-// library of their own beside it (loading the toolkit takes longer than
-// printing a version).
+// version and runs the codecs itself, and hands every other command to the
+// tools, which live in a library of their own beside it: loading the
+// toolkit takes many times longer than encoding a line.
+#include "codecs.h"
 #include "io.h"
 #include "options.h"
 
@@ -70,6 +71,8 @@ int main(int argc, char **argv)
             return kFailed;
         }
     }
+    if (const auto *codec = std::get_if<CodecCommand>(&command))
+        return RunCodecCommand(*codec);
     void *tools = openTools();
     if (!tools)
         return kFailed;

@@ -280,9 +280,12 @@ const Spec<CodecCommand> kBase64{
     "base64",
     "[options] [FILE]",
     "Base64-encode FILE (or standard input) in lines of 76 columns, or decode it leniently.\n"
+    "Each line ends with a line feed; with -w 0 the text is one line with no line feed,\n"
+    "as base64 -w 0 writes it. Decoding skips line breaks and every other character\n"
+    "outside the alphabet, reads \"-\" and \"_\" as \"+\" and \"/\", and needs no padding.\n"
     "Large inputs are streamed, whatever the line width.",
     {decodeOption<CodecCommand>(),
-     {'w', "wrap", "COLS", "Columns a line when encoding, 0 for one line (76).",
+     {'w', "wrap", "COLS", "Columns a line when encoding, 0 for one line without a line feed (76).",
       [](CodecCommand &c, const std::string &v) -> std::optional<std::string> {
           const std::optional<std::int64_t> n = number(v, 0, std::numeric_limits<std::int64_t>::max());
           if (!n)
@@ -300,7 +303,9 @@ const Spec<CodecCommand> kUri{
     "uri",
     "[options] [FILE]",
     "Percent-encode FILE (or standard input) as a URI component, or decode it.\n"
-    "Large inputs are streamed.",
+    "Encoding ends the text with a line feed; decoding leaves out one line ending\n"
+    "(LF or CR LF) at the very end, so that decoding what was encoded gives the\n"
+    "bytes back. Large inputs are streamed.",
     {decodeOption<CodecCommand>(), charsetOption<CodecCommand>(), helpOption<CodecCommand>()},
     codecInput,
     false,
@@ -310,9 +315,12 @@ const Spec<CodecCommand> kUri{
 const Spec<CodecCommand> kBase32{
     "base32",
     "[options] [FILE]",
-    "Base32-encode FILE (or standard input), without padding.\n"
-    "Large inputs are streamed.",
-    {charsetOption<CodecCommand>(), helpOption<CodecCommand>()},
+    "Base32-encode FILE (or standard input), without padding, or decode it (RFC 4648).\n"
+    "Encoding ends the text with a line feed. Decoding reads padded and unpadded text,\n"
+    "skips line breaks, spaces and tabs, and reads lower-case letters as upper-case;\n"
+    "any other character, and a last group too short to hold a byte, is an error that\n"
+    "names its offset. Large inputs are streamed.",
+    {decodeOption<CodecCommand>(), charsetOption<CodecCommand>(), helpOption<CodecCommand>()},
     codecInput,
     false,
     codec(CodecCommand::Codec::Base32),

@@ -1,10 +1,12 @@
 #include "stream/stream.h"
-#include "toolerror.h"
 
-#include <QByteArray>
-#include <QList>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 using namespace benri;
 
@@ -40,11 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 3)
         return 0;
-    const QList<qsizetype> cuts = {qsizetype(data[0] % 17), qsizetype(data[1]), qsizetype(data[2] % 5)};
-    const QByteArrayView in(reinterpret_cast<const char *>(data) + 3, qsizetype(size - 3));
+    const std::vector<std::size_t> cuts = {std::size_t(data[0] % 17), std::size_t(data[1]), std::size_t(data[2] % 5)};
+    const std::string_view in(reinterpret_cast<const char *>(data) + 3, size - 3);
     const std::function<std::unique_ptr<ByteStream>()> makers[] = {
         [] { return MakeBase64Decoder(); },
         [] { return MakeUriDecoder(); },
+        [] { return MakeBase32Decoder(); },
         [] { return MakeCharsetToText(CharsetChoice::ShiftJIS); },
         [] { return MakeTextToCharset(CharsetChoice::ShiftJIS); },
         [] { return MakeBase64Encoder(); },

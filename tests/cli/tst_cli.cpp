@@ -1,6 +1,7 @@
 // benri-cli run as a program, through files and through pipes, beside the
 // outside tools and the recorded references.
 #include "charset/charset.h"
+#include "codecs.h"
 #include "fixtures.h"
 #include "qrreader.h"
 #include "smalldisk.h"
@@ -94,7 +95,9 @@ private slots:
     }
 
     // Base64 as the command-line base64 writes it, Base32 as basenc does
-    // (without padding), percent-encoding as Python's quote, and back.
+    // (without padding), percent-encoding as Python's quote, and back: what
+    // basenc and base64 write, and what the program writes, through files
+    // and through a pipe from one run to the next.
     void codecs()
     {
         QFETCH(QByteArray, bytes);
@@ -102,11 +105,22 @@ private slots:
         const QByteArray base64 = runProgram(QStringLiteral("base64"), {QStringLiteral("-w"), QStringLiteral("76")}, bytes).out;
         QCOMPARE(both({QStringLiteral("base64")}, bytes), base64);
         QCOMPARE(both({QStringLiteral("base64"), QStringLiteral("-d")}, base64), bytes);
+        const QByteArray oneLine = runProgram(QStringLiteral("base64"), {QStringLiteral("-w"), QStringLiteral("0")}, bytes).out;
+        QCOMPARE(both({QStringLiteral("base64"), QStringLiteral("-w"), QStringLiteral("0")}, bytes), oneLine);
+
+        const QByteArray padded = runProgram(QStringLiteral("basenc"), {QStringLiteral("--base32")}, bytes).out;
+        QCOMPARE(runProgram(QStringLiteral("basenc"), {QStringLiteral("--base32"), QStringLiteral("-d")}, padded).out, bytes);
+        QCOMPARE(both({QStringLiteral("base32"), QStringLiteral("-d")}, padded), bytes);
         QByteArray base32 = runProgram(QStringLiteral("basenc"), {QStringLiteral("--base32"), QStringLiteral("-w"), QStringLiteral("0")}, bytes).out;
         base32.replace('=', "");
         QCOMPARE(both({QStringLiteral("base32")}, bytes), withNewline(base32));
+        QCOMPARE(both({QStringLiteral("base32"), QStringLiteral("-d")}, withNewline(base32)), bytes);
+        QCOMPARE(shell(QStringLiteral(R"sh("$CLI" base32 | "$CLI" base32 -d)sh"), bytes).out, bytes);
+
         QCOMPARE(both({QStringLiteral("uri")}, bytes), withNewline(percent));
         QCOMPARE(both({QStringLiteral("uri"), QStringLiteral("-d")}, percent), bytes);
+        QCOMPARE(both({QStringLiteral("uri"), QStringLiteral("-d")}, withNewline(percent)), bytes);
+        QCOMPARE(shell(QStringLiteral(R"sh("$CLI" uri | "$CLI" uri -d)sh"), bytes).out, bytes);
     }
 
     // Every two-byte code of the browser-recorded Shift_JIS table, decoded
@@ -151,7 +165,7 @@ private slots:
         const QByteArray sjis = benri::TextToCharset(QString::fromUtf8(text), benri::CharsetChoice::ShiftJIS);
         const Result encoded = cli({QStringLiteral("uri"), QStringLiteral("--charset"), QStringLiteral("sjis")}, text);
         QCOMPARE(encoded.status, 0);
-        const Result decoded = cli({QStringLiteral("uri"), QStringLiteral("-d")}, encoded.out.chopped(1));
+        const Result decoded = cli({QStringLiteral("uri"), QStringLiteral("-d")}, encoded.out);
         QCOMPARE(decoded.out, sjis);
         const Result back = cli({QStringLiteral("base64"), QStringLiteral("-d"), QStringLiteral("--charset"), QStringLiteral("sjis")},
                                 runProgram(QStringLiteral("base64"), {}, sjis).out);
@@ -296,6 +310,12 @@ private slots:
         QTest::newRow("scale beyond the largest picture")
             << QStringList{"qr", "--scale", "100", QString(2900, u'a')} << QByteArray() << QByteArray("8192");
         QTest::newRow("option without its value") << QStringList{"base64", "-w"} << QByteArray() << QByteArray("-w needs a value");
+        QTest::newRow("Base32 with a digit 1") << QStringList{"base32", "-d"} << QByteArray("MZXW6YTB\nMZ1W6===\n")
+                                               << QStringLiteral("standard input: BASE32 では使えない文字「1」があります（オフセット 11）").toUtf8();
+        QTest::newRow("Base32 as Base64") << QStringList{"base32", "-d"} << QByteArray("Zm9vYmFy\n")
+                                          << QStringLiteral("BASE32 では使えない文字「9」があります（オフセット 2）").toUtf8();
+        QTest::newRow("Base32 cut short") << QStringList{"base32", "-d"} << QByteArray("MZXW6YTBM\n")
+                                          << QStringLiteral("BASE32 の組が途中で切れていて、バイトになりません（オフセット 8）").toUtf8();
     }
 
     void faultsAreNamed()
@@ -368,7 +388,7 @@ private slots:
     {
         const QByteArray bytes("\xff\xfe a \xed\xa0\x80 \xc3");
         QCOMPARE(cli({QStringLiteral("base64")}, bytes).out, runProgram(QStringLiteral("base64"), {}, bytes).out);
-        QCOMPARE(cli({QStringLiteral("uri"), QStringLiteral("-d")}, cli({QStringLiteral("uri")}, bytes).out.chopped(1)).out, bytes);
+        QCOMPARE(cli({QStringLiteral("uri"), QStringLiteral("-d")}, cli({QStringLiteral("uri")}, bytes).out).out, bytes);
     }
 
     // A `date` that fails or prints nothing (a stand-in first on the PATH)
@@ -499,6 +519,39 @@ private slots:
         const QByteArray similar = cli({QStringLiteral("password"), QStringLiteral("-l"), QStringLiteral("256"), QStringLiteral("--exclude-similar")}).out;
         for (const char c : QByteArray("IVWXOZPKSbcilkjvwxozpqs710"))
             QVERIFY(!similar.contains(c));
+    }
+
+    // A command runs on its typed options alone, with no command line.
+    void commandsRunOnTheirOptions()
+    {
+        using benri::cli::CodecCommand;
+        auto convert = [this](const CodecCommand &command, const QByteArray &input) {
+            CodecCommand c = command;
+            c.input.path = file(QStringLiteral("structured"), input).toStdString();
+            benri::cli::Input in(c.input.path);
+            std::string out;
+            benri::cli::Convert(c, in, [&out](std::string_view piece) { out.append(piece); });
+            return QByteArray::fromStdString(out);
+        };
+        CodecCommand base32;
+        base32.codec = CodecCommand::Codec::Base32;
+        base32.decode = true;
+        QCOMPARE(convert(base32, "MZXW6YTBOI======\n"), QByteArray("foobar"));
+        CodecCommand base64;
+        base64.wrap = 0;
+        base64.charset = benri::cli::Charset::ShiftJis;
+        QCOMPARE(convert(base64, QStringLiteral("テスト").toUtf8()), QByteArray("g2WDWINn"));
+        CodecCommand uri;
+        uri.codec = CodecCommand::Codec::Uri;
+        uri.decode = true;
+        uri.charset = benri::cli::Charset::ShiftJis;
+        QCOMPARE(convert(uri, "%83e%83X%83g\n"), QStringLiteral("テスト").toUtf8());
+        try {
+            convert(base32, "MZ1");
+            QFAIL("no error");
+        } catch (const benri::cli::Failure &failure) {
+            QVERIFY2(QByteArray::fromStdString(failure.message).endsWith("（オフセット 2）"), failure.message.c_str());
+        }
     }
 
     void helpAndVersion()

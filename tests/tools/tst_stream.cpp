@@ -4,7 +4,6 @@
 #include "base32/base32.h"
 #include "codec/codec.h"
 #include "stream/stream.h"
-#include "toolerror.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -16,14 +15,34 @@ namespace {
 
 using Factory = std::function<std::unique_ptr<ByteStream>()>;
 
+std::string_view view(QByteArrayView bytes)
+{
+    return {bytes.data(), std::size_t(bytes.size())};
+}
+
 QByteArray run(const Factory &make, const QList<QByteArrayView> &pieces)
 {
     auto stream = make();
-    QByteArray out;
+    std::string out;
     for (const QByteArrayView piece : pieces)
-        stream->Feed(piece, out);
+        stream->Feed(view(piece), out);
     stream->Finish(out);
-    return out;
+    return QByteArray::fromStdString(out);
+}
+
+// The message of the error the stream raises on `in`, cut in two at `cut`.
+QString errorOf(const Factory &make, QByteArrayView in, qsizetype cut)
+{
+    auto stream = make();
+    std::string out;
+    try {
+        stream->Feed(view(in.first(cut)), out);
+        stream->Feed(view(in.sliced(cut)), out);
+        stream->Finish(out);
+    } catch (const StreamError &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
 }
 
 QByteArray whole(const Factory &make, const QByteArray &in)
@@ -59,17 +78,33 @@ private slots:
         for (const auto &[name, bytes] : {std::pair{"Japanese", japanese}, std::pair{"random bytes", random},
                                           std::pair{"empty", QByteArray()}, std::pair{"one line exactly", QByteArray(57, 'x')}}) {
             QTest::addRow("base64 %s", name) << "base64" << bytes << lines(EncodeBase64(bytes, 76));
-            QTest::addRow("base64 one line %s", name) << "base64-w0" << bytes << lines(EncodeBase64(bytes, 0));
+            // One line has no line feed at all, as base64 -w 0 writes it.
+            QTest::addRow("base64 one line %s", name) << "base64-w0" << bytes << EncodeBase64(bytes, 0).toLatin1();
             QTest::addRow("base64 10 columns %s", name) << "base64-w10" << bytes << lines(EncodeBase64(bytes, 10));
+            QTest::addRow("base64 wider than an int %s", name) << "base64-wide" << bytes << lines(EncodeBase64(bytes, 0));
             QTest::addRow("base32 %s", name) << "base32" << bytes << lines(EncodeBase32(bytes));
             QTest::addRow("uri %s", name) << "uri" << bytes << lines(EncodeURLComponent(bytes));
             const QByteArray base64 = EncodeBase64(bytes, 76).toLatin1();
             QTest::addRow("base64 -d %s", name) << "base64-d" << base64 << bytes;
+            QTest::addRow("base32 -d %s", name) << "base32-d" << lines(EncodeBase32(bytes)) << bytes;
+            QTest::addRow("uri -d %s", name) << "uri-d" << lines(EncodeURLComponent(bytes)) << bytes;
         }
         QTest::newRow("base64 -d lenient") << "base64-d" << QByteArray("YW Jj\n-_8=YQ=YWJ\r\njZA") << DecodeBase64(QStringLiteral("YW Jj\n-_8=YQ=YWJ\r\njZA"));
         const QByteArray escapes = "%E6%97%A5%e6%9c%ac+%zz%4%%41a%";
         QTest::newRow("uri -d escapes") << "uri-d" << escapes << DecodeURLComponent(QString::fromLatin1(escapes));
         QTest::newRow("uri -d raw UTF-8") << "uri-d" << QByteArray("日本%E8%AA%9E") << QStringLiteral("日本語").toUtf8();
+        // One line ending at the very end is the encoder's; every other stays.
+        QTest::newRow("uri -d CR LF at the end") << "uri-d" << QByteArray("a%20b\r\n") << QByteArray("a b");
+        QTest::newRow("uri -d two line feeds") << "uri-d" << QByteArray("a\n\n") << QByteArray("a\n");
+        QTest::newRow("uri -d line feeds within") << "uri-d" << QByteArray("a\r\nb\nc\r") << QByteArray("a\r\nb\nc\r");
+        QTest::newRow("uri -d escaped line feed") << "uri-d" << QByteArray("a%0A") << QByteArray("a\n");
+        QTest::newRow("uri -d escape before the end") << "uri-d" << QByteArray("%4\n") << QByteArray("%4");
+        // RFC 4648 section 10, padded, in lines, in lower case, with spaces.
+        QTest::newRow("base32 -d padded") << "base32-d" << QByteArray("MZXW6YQ=\nMY======\nMZXW6YTBOI======\n")
+                                          << QByteArray("foobffoobar");
+        QTest::newRow("base32 -d short padding at the end") << "base32-d" << QByteArray("MZXW6YQ=") << QByteArray("foob");
+        QTest::newRow("base32 -d lower case and spaces") << "base32-d" << QByteArray("mzxw 6ytb\toi\r\n")
+                                                         << QByteArray("foobar");
         const QByteArray sjis = TextToCharset(QString::fromUtf8(sjisable), CharsetChoice::ShiftJIS);
         QTest::newRow("to sjis") << "to-sjis" << sjisable << sjis;
         QTest::newRow("from sjis") << "from-sjis" << sjis << CharsetToText(sjis, CharsetChoice::ShiftJIS).toUtf8();
@@ -88,8 +123,10 @@ private slots:
             {"base64", [] { return MakeBase64Encoder(); }},
             {"base64-w0", [] { return MakeBase64Encoder(0); }},
             {"base64-w10", [] { return MakeBase64Encoder(10); }},
+            {"base64-wide", [] { return MakeBase64Encoder(std::int64_t(1) << 32); }},
             {"base64-d", MakeBase64Decoder},
             {"base32", MakeBase32Encoder},
+            {"base32-d", MakeBase32Decoder},
             {"uri", MakeUriEncoder},
             {"uri-d", MakeUriDecoder},
             {"to-sjis", [] { return MakeTextToCharset(CharsetChoice::ShiftJIS); }},
@@ -113,24 +150,38 @@ private slots:
     void unencodableIsPlaced()
     {
         const QByteArray text = QStringLiteral("一行目\n二行目の😀です").toUtf8();
+        const Factory make = [] { return MakeTextToCharset(CharsetChoice::ShiftJIS); };
         for (qsizetype cut = 0; cut <= text.size(); ++cut) {
-            auto stream = MakeTextToCharset(CharsetChoice::ShiftJIS);
-            QByteArray out;
-            try {
-                stream->Feed(QByteArrayView(text).first(cut), out);
-                stream->Feed(QByteArrayView(text).sliced(cut), out);
-                stream->Finish(out);
-                QFAIL("no error");
-            } catch (const ToolError &error) {
-                QVERIFY2(error.message().startsWith(QStringLiteral("2行目 5文字目: ")), qPrintable(error.message()));
-                QVERIFY(error.message().contains(QStringLiteral("U+1F600")));
-            }
+            const QString message = errorOf(make, text, cut);
+            QVERIFY2(message.startsWith(QStringLiteral("2行目 5文字目: ")), qPrintable(message));
+            QVERIFY(message.contains(QStringLiteral("「😀」(U+1F600)")));
         }
         // A sequence the input ends in the middle of.
-        auto stream = MakeTextToCharset(CharsetChoice::ShiftJIS);
-        QByteArray out;
-        stream->Feed(QByteArray("ab\xe3\x81"), out);
-        QVERIFY_THROWS_EXCEPTION(ToolError, stream->Finish(out));
+        QCOMPARE(errorOf(make, "ab\xe3\x81", 3), QStringLiteral("UTF-8 として正しくないバイト 0xE3 があります（オフセット 2）"));
+    }
+
+    // Bad Base32 is named with its offset, in whichever piece it arrives.
+    void badBase32IsPlaced_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("digit 1") << QByteArray("MZXW6YTB\nMZ1W6") << QStringLiteral("BASE32 では使えない文字「1」があります（オフセット 11）");
+        QTest::newRow("Base64 character") << QByteArray("MZXW6YT+") << QStringLiteral("BASE32 では使えない文字「+」があります（オフセット 7）");
+        QTest::newRow("non-ASCII byte") << QByteArray("MZ\xe3\x81\x82") << QStringLiteral("BASE32 では使えないバイト 0xE3 があります（オフセット 2）");
+        QTest::newRow("letter within padding") << QByteArray("MY==A===") << QStringLiteral("BASE32 では使えない文字「A」があります（オフセット 4）");
+        QTest::newRow("padding alone") << QByteArray("MZXW6YTB========") << QStringLiteral("BASE32 では使えない文字「=」があります（オフセット 8）");
+        // 1, 3 or 6 characters hold no whole number of bytes.
+        for (const int n : {1, 3, 6})
+            QTest::addRow("last group of %d", n) << QByteArray("MZXW6YTB" + QByteArray("MZXW6Y").first(n) + "\n")
+                                                 << QStringLiteral("BASE32 の組が途中で切れていて、バイトになりません（オフセット 8）");
+        QTest::newRow("cut group padded") << QByteArray("MZX=====") << QStringLiteral("BASE32 の組が途中で切れていて、バイトになりません（オフセット 0）");
+    }
+    void badBase32IsPlaced()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, message);
+        for (qsizetype cut = 0; cut <= input.size(); ++cut)
+            QCOMPARE(errorOf(MakeBase32Decoder, input, cut), message);
     }
 };
 

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "charset/charsetchoice.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 namespace benri {
-
-// The character set chosen with the popup on the "BASE64/URI" page.
-enum class CharsetChoice { UTF8 = 0, ShiftJIS = 1 };
 
 // The text's bytes in the chosen set, with no byte-order mark or terminator.
 // Shift_JIS is the web's Shift_JIS (code page 932 with the NEC and IBM

@@ -1,9 +1,10 @@
 #pragma once
 
-// Pieces the codecs share with their streaming forms.
+// Pieces the codecs share with their streaming forms; plain C++, so that
+// the command line's codecs need nothing else.
 
-#include <QtGlobal>
 #include <array>
+#include <cstddef>
 
 namespace benri {
 
@@ -17,7 +18,7 @@ constexpr std::array<signed char, 128> MakeBase64Values()
     for (auto &x : v)
         x = -1;
     for (int i = 0; i < 64; ++i)
-        v[size_t(kBase64Alphabet[i])] = static_cast<signed char>(i);
+        v[std::size_t(kBase64Alphabet[i])] = static_cast<signed char>(i);
     v['-'] = 62;
     v['_'] = 63;
     v['='] = -2;
@@ -60,8 +61,8 @@ public:
                 while (end - p >= 4) {
                     if ((unsigned(p[0]) | unsigned(p[1]) | unsigned(p[2]) | unsigned(p[3])) >= 128)
                         break;
-                    const int a = kBase64Values[size_t(p[0])], b = kBase64Values[size_t(p[1])];
-                    const int c = kBase64Values[size_t(p[2])], d = kBase64Values[size_t(p[3])];
+                    const int a = kBase64Values[std::size_t(p[0])], b = kBase64Values[std::size_t(p[1])];
+                    const int c = kBase64Values[std::size_t(p[2])], d = kBase64Values[std::size_t(p[3])];
                     if ((a | b | c | d) < 0)
                         break;
                     const unsigned v = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);

@@ -1,12 +1,13 @@
 #include "stream.h"
 
-#include "base32/base32.h"
+#include "base32/base32parts.h"
+#include "charset/shiftjis.h"
 #include "charset/utf8.h"
-#include "codec/codec.h"
+#include "codec/base64writer.h"
 #include "codec/codecparts.h"
-#include "toolerror.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace benri {
@@ -14,130 +15,156 @@ namespace {
 
 // `in` after what `carry` kept from the piece before (which it gives up),
 // joined in `storage` when there is such a thing.
-QByteArrayView afterCarry(QByteArray &carry, QByteArrayView in, QByteArray &storage)
+std::string_view afterCarry(std::string &carry, std::string_view in, std::string &storage)
 {
-    if (carry.isEmpty())
+    if (carry.empty())
         return in;
-    storage = std::exchange(carry, QByteArray()) + in.toByteArray();
+    storage = std::exchange(carry, std::string());
+    storage.append(in);
     return storage;
+}
+
+// Room for `more` bytes at the end of `out`; returns where they go.
+char *grow(std::string &out, std::size_t more)
+{
+    const std::size_t old = out.size();
+    out.resize(old + more);
+    return out.data() + old;
+}
+
+// Gives back the room grow() made but `end` did not use.
+void shrinkTo(std::string &out, const char *end)
+{
+    out.resize(std::size_t(end - out.data()));
 }
 
 // Passes bytes as they come.
 class Unchanged final : public ByteStream
 {
 public:
-    void Feed(QByteArrayView in, QByteArray &out) override { out.append(in); }
-    void Finish(QByteArray &) override {}
+    void Feed(std::string_view in, std::string &out) override { out.append(in); }
+    void Finish(std::string &) override {}
 };
 
 // An encoder that works on whole groups of bytes: a group cut by a piece's
-// edge waits for the rest, and the text is ended by a line feed.
+// edge waits for the rest.
 class GroupEncoder : public ByteStream
 {
 public:
-    explicit GroupEncoder(qsizetype group)
+    explicit GroupEncoder(std::size_t group)
         : m_group(group)
     {
     }
-    void Feed(QByteArrayView in, QByteArray &out) override
+    void Feed(std::string_view in, std::string &out) override
     {
-        if (!m_carry.isEmpty()) {
-            const qsizetype take = std::min(m_group - m_carry.size(), in.size());
-            m_carry.append(in.first(take));
-            in = in.sliced(take);
+        if (!m_carry.empty()) {
+            const std::size_t take = std::min(m_group - m_carry.size(), in.size());
+            m_carry.append(in.substr(0, take));
+            in.remove_prefix(take);
             if (m_carry.size() < m_group)
                 return;
             encode(m_carry, out);
             m_carry.clear();
         }
         // Many groups at a time, as long as the piece allows.
-        const qsizetype whole = in.size() / m_group * m_group;
+        const std::size_t whole = in.size() / m_group * m_group;
         if (whole > 0)
-            encode(in.first(whole), out);
-        m_carry = in.sliced(whole).toByteArray();
+            encode(in.substr(0, whole), out);
+        m_carry.assign(in.substr(whole));
     }
-    void Finish(QByteArray &out) override
+    void Finish(std::string &out) override
     {
-        if (!m_carry.isEmpty())
+        if (!m_carry.empty())
             encode(m_carry, out);
         m_carry.clear();
-        if (m_written)
-            out.append('\n');
+        end(out);
     }
 
 protected:
     // Appends the text of `bytes`, a whole number of groups or the last piece.
-    virtual void encode(QByteArrayView bytes, QByteArray &out) = 0;
-    bool m_written = false;
+    virtual void encode(std::string_view bytes, std::string &out) = 0;
+    // Appends what ends the text.
+    virtual void end(std::string &out) = 0;
 
 private:
-    const qsizetype m_group;
-    QByteArray m_carry;
+    const std::size_t m_group;
+    std::string m_carry;
 };
 
-// Base64 in lines of any width, kept apart from the encoding (as a line may
-// be wider than any piece): whole groups of three bytes are encoded as they
-// come and the text is cut into lines on its way out, so that what is kept
-// between pieces is at most two bytes, whatever the width.
+// Base64 in lines: one writer goes on from piece to piece, keeping the
+// line's column and at most two bytes of a group.
 class Base64Encoder final : public ByteStream
 {
 public:
-    explicit Base64Encoder(qint64 lineWrap)
-        : m_wrap(std::max<qint64>(0, lineWrap))
+    explicit Base64Encoder(int lineWrap)
+        : m_writer(nullptr, lineWrap)
+        , m_oneLine(lineWrap == 0)
     {
     }
-    void Feed(QByteArrayView in, QByteArray &out) override
+    void Feed(std::string_view in, std::string &out) override
     {
-        if (!m_carry.isEmpty()) {
-            const qsizetype take = std::min(3 - m_carry.size(), in.size());
-            m_carry.append(in.first(take));
-            in = in.sliced(take);
-            if (m_carry.size() < 3)
-                return;
-            put(EncodeBase64Ascii(m_carry, 0), out);
-            m_carry.clear();
-        }
-        const qsizetype whole = in.size() / 3 * 3;
-        if (whole > 0)
-            put(EncodeBase64Ascii(in.first(whole), 0), out);
-        m_carry = in.sliced(whole).toByteArray();
+        m_writer.setOutput(grow(out, std::size_t(m_writer.room(std::ptrdiff_t(in.size())))));
+        m_writer.write(reinterpret_cast<const unsigned char *>(in.data()), std::ptrdiff_t(in.size()));
+        shrinkTo(out, m_writer.output());
+        m_written = m_written || !in.empty();
     }
-    void Finish(QByteArray &out) override
+    void Finish(std::string &out) override
     {
-        if (!m_carry.isEmpty())
-            put(EncodeBase64Ascii(m_carry, 0), out);
-        m_carry.clear();
-        if (m_written)
-            out.append('\n');
+        m_writer.setOutput(grow(out, std::size_t(m_writer.room(0))));
+        shrinkTo(out, m_writer.finish());
+        if (m_written && !m_oneLine)
+            out += '\n';
     }
 
 private:
-    // Appends `text`, breaking the line wherever it reaches the width. A
-    // break is written only before more text, never at the very end.
-    void put(const QByteArray &text, QByteArray &out)
+    Base64Writer<char> m_writer;
+    const bool m_oneLine;
+    bool m_written = false;
+};
+
+// Base64 in lines wider than any piece may be (wider than the writer
+// counts): whole groups of three bytes are encoded as they come and the
+// text is cut into lines on its way out, so that what is kept between
+// pieces is at most two bytes, whatever the width.
+class WideBase64Encoder final : public GroupEncoder
+{
+public:
+    explicit WideBase64Encoder(std::int64_t lineWrap)
+        : GroupEncoder(3)
+        , m_wrap(lineWrap)
     {
-        m_written = m_written || !text.isEmpty();
-        if (m_wrap == 0) {
-            out.append(text);
-            return;
-        }
-        const qsizetype old = out.size();
-        out.reserve(old + text.size() + text.size() / qsizetype(std::min<qint64>(m_wrap, text.size() + 1)) + 1);
-        for (qsizetype at = 0; at < text.size();) {
+    }
+
+private:
+    void encode(std::string_view bytes, std::string &out) override
+    {
+        m_text.resize((bytes.size() + 2) / 3 * 4);
+        Base64Writer<char> writer(m_text.data(), 0);
+        writer.write(reinterpret_cast<const unsigned char *>(bytes.data()), std::ptrdiff_t(bytes.size()));
+        writer.finish();
+        m_written = m_written || !m_text.empty();
+        // A break is written only before more text, never at the end.
+        const std::size_t n = m_text.size();
+        for (std::size_t at = 0; at < n;) {
             if (m_column == m_wrap) {
-                out.append('\n');
+                out += '\n';
                 m_column = 0;
             }
-            const qsizetype take = qsizetype(std::min<qint64>(m_wrap - m_column, text.size() - at));
-            out.append(text.constData() + at, take);
-            m_column += take;
+            const std::size_t take = std::size_t(std::min<std::int64_t>(m_wrap - m_column, std::int64_t(n - at)));
+            out.append(m_text, at, take);
+            m_column += std::int64_t(take);
             at += take;
         }
     }
+    void end(std::string &out) override
+    {
+        if (m_written)
+            out += '\n';
+    }
 
-    const qint64 m_wrap;
-    qint64 m_column = 0;
-    QByteArray m_carry;
+    const std::int64_t m_wrap;
+    std::int64_t m_column = 0;
+    std::string m_text;
     bool m_written = false;
 };
 
@@ -151,41 +178,84 @@ public:
     }
 
 private:
-    void encode(QByteArrayView bytes, QByteArray &out) override
+    void encode(std::string_view bytes, std::string &out) override
     {
-        out.append(EncodeBase32Ascii(bytes));
-        m_written = true;
+        char *o = grow(out, (bytes.size() * 8 + 4) / 5);
+        shrinkTo(out, base32::Encode(reinterpret_cast<const unsigned char *>(bytes.data()), std::ptrdiff_t(bytes.size()), o));
+        m_written = m_written || !bytes.empty();
     }
+    void end(std::string &out) override
+    {
+        if (m_written)
+            out += '\n';
+    }
+
+    bool m_written = false;
 };
 
 class Base64Decoder final : public ByteStream
 {
 public:
-    void Feed(QByteArrayView in, QByteArray &out) override
+    void Feed(std::string_view in, std::string &out) override
     {
-        const qsizetype old = out.size();
-        out.resize(old + in.size() / 4 * 3 + 3);
-        char *end = m_reader.read(in.data(), in.data() + in.size(), out.data() + old);
-        out.truncate(end - out.constData());
+        char *o = grow(out, in.size() / 4 * 3 + 3);
+        shrinkTo(out, m_reader.read(in.data(), in.data() + in.size(), o));
     }
-    void Finish(QByteArray &out) override
+    void Finish(std::string &out) override
     {
         char bytes[3];
-        out.append(bytes, m_reader.finish(bytes) - bytes);
+        out.append(bytes, std::size_t(m_reader.finish(bytes) - bytes));
     }
 
 private:
     Base64Reader m_reader;
 };
 
+class Base32Decoder final : public ByteStream
+{
+public:
+    void Feed(std::string_view in, std::string &out) override
+    {
+        // Every byte takes at least 8/5 characters, counting the at most
+        // seven kept from the piece before.
+        char *o = grow(out, in.size() * 5 / 8 + 8);
+        char *end = m_reader.read(in.data(), in.data() + in.size(), o);
+        if (!end)
+            fail();
+        shrinkTo(out, end);
+    }
+    void Finish(std::string &out) override
+    {
+        char bytes[5];
+        char *end = m_reader.finish(bytes);
+        if (!end)
+            fail();
+        out.append(bytes, std::size_t(end - bytes));
+    }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        const std::string where = "（オフセット " + std::to_string(m_reader.faultOffset()) + "）";
+        if (m_reader.fault() == base32::Reader::Fault::CutGroup)
+            throw StreamError("BASE32 の組が途中で切れていて、バイトになりません" + where);
+        const unsigned char byte = m_reader.faultByte();
+        if (byte > 0x20 && byte < 0x7F)
+            throw StreamError("BASE32 では使えない文字「" + std::string(1, char(byte)) + "」があります" + where);
+        static const char kDigits[] = "0123456789ABCDEF";
+        throw StreamError(std::string("BASE32 では使えないバイト 0x") + kDigits[byte >> 4] + kDigits[byte & 15]
+                          + " があります" + where);
+    }
+
+    base32::Reader m_reader;
+};
+
 class UriEncoder final : public ByteStream
 {
 public:
-    void Feed(QByteArrayView in, QByteArray &out) override
+    void Feed(std::string_view in, std::string &out) override
     {
-        const qsizetype old = out.size();
-        out.resize(old + in.size() * 3);
-        char *o = out.data() + old;
+        char *o = grow(out, in.size() * 3);
         for (const char c : in) {
             const auto b = static_cast<unsigned char>(c);
             if (IsUnreserved(b)) {
@@ -197,13 +267,13 @@ public:
                 o += 3;
             }
         }
-        out.truncate(o - out.constData());
-        m_written = m_written || !in.isEmpty();
+        shrinkTo(out, o);
+        m_written = m_written || !in.empty();
     }
-    void Finish(QByteArray &out) override
+    void Finish(std::string &out) override
     {
         if (m_written)
-            out.append('\n');
+            out += '\n';
     }
 
 private:
@@ -213,47 +283,56 @@ private:
 class UriDecoder final : public ByteStream
 {
 public:
-    void Feed(QByteArrayView in, QByteArray &out) override
+    void Feed(std::string_view in, std::string &out) override
     {
-        QByteArray data;
-        decode(afterCarry(m_carry, in, data), out, false);
+        std::string data;
+        in = afterCarry(m_carry, in, data);
+        // What the next piece may finish waits for it: an escape cut short,
+        // or a line ending that may turn out to be the last.
+        std::size_t keep = 0;
+        const std::size_t n = in.size();
+        if (n >= 1 && (in[n - 1] == '\n' || in[n - 1] == '\r'))
+            keep = n >= 2 && in[n - 2] == '\r' && in[n - 1] == '\n' ? 2 : 1;
+        else if (n >= 1 && in[n - 1] == '%')
+            keep = 1;
+        else if (n >= 2 && in[n - 2] == '%')
+            keep = 2;
+        decode(in.substr(0, n - keep), out);
+        m_carry.assign(in.substr(n - keep));
     }
-    void Finish(QByteArray &out) override
+    void Finish(std::string &out) override
     {
-        const QByteArray data = std::exchange(m_carry, QByteArray());
-        decode(data, out, true);
+        std::string_view rest = m_carry;
+        if (rest.ends_with("\r\n"))
+            rest.remove_suffix(2);
+        else if (rest.ends_with('\n'))
+            rest.remove_suffix(1);
+        decode(rest, out);
+        m_carry.clear();
     }
 
 private:
-    // An escape that the piece's end may cut is kept for the next piece.
-    void decode(QByteArrayView in, QByteArray &out, bool last)
+    static void decode(std::string_view in, std::string &out)
     {
-        const qsizetype old = out.size();
-        out.resize(old + in.size());
-        char *o = out.data() + old;
-        const qsizetype n = in.size();
-        for (qsizetype i = 0; i < n; ++i) {
+        char *o = grow(out, in.size());
+        const std::size_t n = in.size();
+        for (std::size_t i = 0; i < n; ++i) {
             const char c = in[i];
-            if (c == '%') {
-                if (i + 2 < n) {
-                    const int hi = HexValue(static_cast<unsigned char>(in[i + 1]));
-                    const int lo = HexValue(static_cast<unsigned char>(in[i + 2]));
-                    if (hi >= 0 && lo >= 0) {
-                        *o++ = char(hi << 4 | lo);
-                        i += 2;
-                        continue;
-                    }
-                } else if (!last) {
-                    m_carry = in.sliced(i).toByteArray();
-                    break;
+            if (c == '%' && i + 2 < n) {
+                const int hi = HexValue(static_cast<unsigned char>(in[i + 1]));
+                const int lo = HexValue(static_cast<unsigned char>(in[i + 2]));
+                if (hi >= 0 && lo >= 0) {
+                    *o++ = char(hi << 4 | lo);
+                    i += 2;
+                    continue;
                 }
             }
             *o++ = c;
         }
-        out.truncate(o - out.constData());
+        shrinkTo(out, o);
     }
 
-    QByteArray m_carry;
+    std::string m_carry;
 };
 
 // UTF-8 in, Shift_JIS out, counting lines and characters to say where a
@@ -263,78 +342,59 @@ private:
 class Utf8ToShiftJis final : public ByteStream
 {
 public:
-    void Feed(QByteArrayView in, QByteArray &out) override
+    void Feed(std::string_view in, std::string &out) override
     {
-        QByteArray data;
+        std::string data;
         in = afterCarry(m_carry, in, data);
-        const Utf8Check check = CheckUtf8(in.data(), size_t(in.size()));
-        const qsizetype valid = qsizetype(check.valid);
+        const Utf8Check check = CheckUtf8(in.data(), in.size());
         // What comes first in the text is reported first, however it is cut.
-        encode(in.first(valid), out);
-        if (valid < in.size() && !check.cutShort)
-            fail(m_offset, in[valid]);
-        m_carry = in.sliced(valid).toByteArray();
+        encode(in.substr(0, check.valid), out);
+        if (check.valid < in.size() && !check.cutShort)
+            fail(m_offset, in[check.valid]);
+        m_carry.assign(in.substr(check.valid));
     }
-    void Finish(QByteArray &out) override
+    void Finish(std::string &) override
     {
-        Q_UNUSED(out);
-        if (!m_carry.isEmpty()) // the input ended inside a character
+        if (!m_carry.empty()) // the input ended inside a character
             fail(m_offset, m_carry.front());
     }
 
 private:
-    [[noreturn]] static void fail(qint64 offset, char byte)
+    [[noreturn]] static void fail(std::uint64_t offset, char byte)
     {
-        throw ToolError(QString::fromStdString(InvalidUtf8Message(quint64(offset), static_cast<unsigned char>(byte))));
+        throw StreamError(InvalidUtf8Message(offset, static_cast<unsigned char>(byte)));
     }
 
-    void encode(QByteArrayView utf8, QByteArray &out)
+    void encode(std::string_view utf8, std::string &out)
     {
-        if (utf8.isEmpty())
-            return;
-        try {
-            out.append(Utf8ToCharset(utf8, CharsetChoice::ShiftJIS));
-        } catch (const ToolError &error) {
-            locate(CharsetToText(utf8.toByteArray(), CharsetChoice::UTF8), error);
-        }
+        char *o = grow(out, utf8.size());
+        char32_t bad = 0;
+        const char *stop = shiftjis::FromUtf8(utf8.data(), utf8.data() + utf8.size(), o, &bad);
+        shrinkTo(out, o);
+        count(utf8.substr(0, std::size_t(stop - utf8.data())));
+        if (stop != utf8.data() + utf8.size())
+            throw StreamError(std::to_string(m_line) + "行目 " + std::to_string(m_column + 1)
+                              + "文字目: " + shiftjis::UnencodableMessage(bad));
+    }
+
+    // Moves the line and character count past `utf8`: a character is a
+    // byte that does not continue another.
+    void count(std::string_view utf8)
+    {
         m_offset += utf8.size();
-        // A character is a byte that does not continue another.
-        const qsizetype feeds = utf8.count('\n');
-        if (feeds > 0) {
-            m_line += feeds;
+        const std::size_t feed = utf8.rfind('\n');
+        if (feed != std::string_view::npos) {
+            m_line += std::uint64_t(std::count(utf8.begin(), utf8.end(), '\n'));
             m_column = 0;
-            utf8 = utf8.sliced(utf8.lastIndexOf('\n') + 1);
+            utf8.remove_prefix(feed + 1);
         }
-        m_column += std::count_if(utf8.begin(), utf8.end(), [](char b) { return (b & 0xC0) != 0x80; });
+        m_column += std::uint64_t(std::count_if(utf8.begin(), utf8.end(), [](char b) { return (b & 0xC0) != 0x80; }));
     }
 
-    // Raises the error again, saying on which line and at which character
-    // of `text` (this piece) the character stands.
-    [[noreturn]] void locate(const QString &text, const ToolError &error)
-    {
-        for (qsizetype i = 0; i < text.size();) {
-            const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-            const QString one = text.mid(i, pair ? 2 : 1);
-            try {
-                TextToCharset(one, CharsetChoice::ShiftJIS);
-            } catch (const ToolError &) {
-                throw ToolError(QStringLiteral("%1行目 %2文字目: %3").arg(m_line).arg(m_column + 1).arg(error.message()));
-            }
-            if (one == QLatin1String("\n")) {
-                ++m_line;
-                m_column = 0;
-            } else {
-                ++m_column;
-            }
-            i += one.size();
-        }
-        throw error;
-    }
-
-    QByteArray m_carry;
-    qint64 m_offset = 0; // bytes read before the carry
-    qint64 m_line = 1;
-    qint64 m_column = 0;
+    std::string m_carry;
+    std::uint64_t m_offset = 0; // bytes read before the carry
+    std::uint64_t m_line = 1;
+    std::uint64_t m_column = 0;
 };
 
 // Shift_JIS in, UTF-8 out: a lead byte at a piece's end waits for its
@@ -342,47 +402,56 @@ private:
 class ShiftJisToUtf8 final : public ByteStream
 {
 public:
-    void Feed(QByteArrayView in, QByteArray &out) override
+    void Feed(std::string_view in, std::string &out) override
     {
-        QByteArray data;
+        std::string data;
         in = afterCarry(m_carry, in, data);
         // A byte under 0x40 is a character of its own and never a second
         // byte: pairs are looked for only after the last such byte.
-        const qsizetype n = in.size();
-        qsizetype i = n;
+        const std::size_t n = in.size();
+        std::size_t i = n;
         while (i > 0 && static_cast<unsigned char>(in[i - 1]) >= 0x40)
             --i;
         while (i < n) {
-            const auto b = static_cast<unsigned char>(in[i]);
-            const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-            if (!lead) {
+            if (!shiftjis::IsLead(static_cast<unsigned char>(in[i])))
                 ++i;
-            } else if (i + 1 < n) {
+            else if (i + 1 < n)
                 i += 2;
-            } else {
+            else
                 break;
-            }
         }
-        m_carry = in.sliced(i).toByteArray();
-        out.append(CharsetToUtf8(in.first(i), CharsetChoice::ShiftJIS));
+        convert(in.substr(0, i), out);
+        m_carry.assign(in.substr(i));
     }
-    void Finish(QByteArray &out) override
+    void Finish(std::string &out) override
     {
-        if (!m_carry.isEmpty())
-            out.append(CharsetToUtf8(std::exchange(m_carry, QByteArray()), CharsetChoice::ShiftJIS));
+        convert(m_carry, out);
+        m_carry.clear();
     }
 
 private:
-    QByteArray m_carry;
+    static void convert(std::string_view sjis, std::string &out)
+    {
+        char *o = grow(out, sjis.size() * 3);
+        shrinkTo(out, shiftjis::ToUtf8(sjis.data(), sjis.data() + sjis.size(), o));
+    }
+
+    std::string m_carry;
 };
 
 } // namespace
 
-std::unique_ptr<ByteStream> MakeBase64Encoder(qint64 lineWrap) { return std::make_unique<Base64Encoder>(lineWrap); }
+std::unique_ptr<ByteStream> MakeBase64Encoder(std::int64_t lineWrap)
+{
+    if (lineWrap > std::numeric_limits<int>::max())
+        return std::make_unique<WideBase64Encoder>(lineWrap);
+    return std::make_unique<Base64Encoder>(int(std::max<std::int64_t>(0, lineWrap)));
+}
 std::unique_ptr<ByteStream> MakeBase64Decoder() { return std::make_unique<Base64Decoder>(); }
 std::unique_ptr<ByteStream> MakeUriEncoder() { return std::make_unique<UriEncoder>(); }
 std::unique_ptr<ByteStream> MakeUriDecoder() { return std::make_unique<UriDecoder>(); }
 std::unique_ptr<ByteStream> MakeBase32Encoder() { return std::make_unique<Base32Encoder>(); }
+std::unique_ptr<ByteStream> MakeBase32Decoder() { return std::make_unique<Base32Decoder>(); }
 
 std::unique_ptr<ByteStream> MakeTextToCharset(CharsetChoice choice)
 {

@@ -1,47 +1,68 @@
 #pragma once
 
-#include "charset/charset.h"
+// The codecs as stages that run over input of any size a piece at a time,
+// in plain C++: the command line's codecs load nothing else.
 
-#include <QByteArray>
-#include <QByteArrayView>
+#include "charset/charsetchoice.h"
+
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace benri {
 
-// One stage of a conversion that runs over input of any size a piece at a
-// time: whatever the pieces, the output is the same as the whole input's
-// in one go (a character, a group or an escape cut by a piece's edge is
-// kept until the next piece brings the rest).
+// Input a stage cannot read or convert; the message says what and where,
+// for the user to read as it stands (UTF-8).
+class StreamError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One stage of a conversion: whatever the pieces, the output is the same as
+// the whole input's in one go (a character, a group or an escape cut by a
+// piece's edge is kept until the next piece brings the rest).
 class ByteStream
 {
 public:
     virtual ~ByteStream() = default;
-    // Appends to `out` what `in` turns into so far.
-    virtual void Feed(QByteArrayView in, QByteArray &out) = 0;
-    // Appends what is left once the input has ended.
-    virtual void Finish(QByteArray &out) = 0;
+    // Appends to `out` what `in` turns into so far. Raises StreamError.
+    virtual void Feed(std::string_view in, std::string &out) = 0;
+    // Appends what is left once the input has ended. Raises StreamError.
+    virtual void Finish(std::string &out) = 0;
 };
 
-// Base64 in lines of `lineWrap` characters (one line when 0), each ended by
-// a line feed as the command-line base64 writes them: EncodeBase64's lines.
-// What is kept between pieces does not grow with the width.
-std::unique_ptr<ByteStream> MakeBase64Encoder(qint64 lineWrap = 76);
-// DecodeBase64's lenient reading.
+// Base64 with padding in lines of `lineWrap` characters, each ended by a
+// line feed, as the command-line base64 writes them; with 0, one line and
+// no line feed at all. What is kept between pieces does not grow with the
+// width.
+std::unique_ptr<ByteStream> MakeBase64Encoder(std::int64_t lineWrap = 76);
+// Lenient, as the window reads Base64: white space and other characters
+// outside the alphabet are skipped, "-" and "_" read as "+" and "/", and
+// "=" ends a group.
 std::unique_ptr<ByteStream> MakeBase64Decoder();
-// EncodeURLComponent's escapes, with a line feed at the end.
+// Every byte but the RFC 3986 unreserved characters as "%" and two
+// upper-case hex digits, with a line feed at the end.
 std::unique_ptr<ByteStream> MakeUriEncoder();
-// "%" and two hex digits become that byte; every other byte stays.
+// "%" and two hex digits become that byte; every other byte stays, but for
+// one line ending (LF or CR LF) at the very end, which the encoder wrote.
 std::unique_ptr<ByteStream> MakeUriDecoder();
-// EncodeBase32's characters (no padding), with a line feed at the end.
+// RFC 4648 Base32 without padding, with a line feed at the end.
 std::unique_ptr<ByteStream> MakeBase32Encoder();
+// RFC 4648 Base32, padded or not: line breaks, spaces and tabs are
+// skipped, lower-case letters read as upper-case; any other character, and
+// a last group too short to hold a byte, raise StreamError with the offset.
+std::unique_ptr<ByteStream> MakeBase32Decoder();
 
-// UTF-8 text to the chosen character set, as TextToCharset makes it. A
-// character Shift_JIS cannot hold raises ToolError naming it and where it
+// UTF-8 text to the chosen character set, as the window converts it. A
+// character Shift_JIS cannot hold raises StreamError naming it and where it
 // stands (line and character, counted from 1); bytes that are not UTF-8
-// raise ToolError naming the offset of the first. UTF-8 passes unchanged.
+// raise StreamError naming the offset of the first. UTF-8 passes unchanged.
 std::unique_ptr<ByteStream> MakeTextToCharset(CharsetChoice choice);
-// The chosen character set to UTF-8 text, as CharsetToText reads it. UTF-8
-// passes unchanged.
+// The chosen character set to UTF-8 text, as the window reads it (bytes
+// that make no character become U+FFFD). UTF-8 passes unchanged.
 std::unique_ptr<ByteStream> MakeCharsetToText(CharsetChoice choice);
 
 } // namespace benri

@@ -1,0 +1,92 @@
+#include "codecs.h"
+
+#include "stream/stream.h"
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace benri::cli {
+namespace {
+
+// The character set's stage comes before an encoder and after a decoder;
+// UTF-8 has none, its bytes pass as they are.
+std::vector<std::unique_ptr<ByteStream>> stagesFor(const CodecCommand &c)
+{
+    std::unique_ptr<ByteStream> codec;
+    switch (c.codec) {
+    case CodecCommand::Codec::Base64:
+        codec = c.decode ? MakeBase64Decoder() : MakeBase64Encoder(c.wrap);
+        break;
+    case CodecCommand::Codec::Uri:
+        codec = c.decode ? MakeUriDecoder() : MakeUriEncoder();
+        break;
+    case CodecCommand::Codec::Base32:
+        codec = c.decode ? MakeBase32Decoder() : MakeBase32Encoder();
+        break;
+    }
+    std::vector<std::unique_ptr<ByteStream>> stages;
+    const CharsetChoice charset = c.charset == Charset::ShiftJis ? CharsetChoice::ShiftJIS : CharsetChoice::UTF8;
+    if (c.decode) {
+        stages.push_back(std::move(codec));
+        if (charset != CharsetChoice::UTF8)
+            stages.push_back(MakeCharsetToText(charset));
+    } else {
+        if (charset != CharsetChoice::UTF8)
+            stages.push_back(MakeTextToCharset(charset));
+        stages.push_back(std::move(codec));
+    }
+    return stages;
+}
+
+} // namespace
+
+void Convert(const CodecCommand &command, Input &input, const std::function<void(std::string_view)> &write)
+{
+    const std::vector<std::unique_ptr<ByteStream>> stages = stagesFor(command);
+    // Each stage writes into a buffer of its own, kept from piece to piece.
+    std::string piece;
+    std::vector<std::string> outs(stages.size());
+    try {
+        for (;;) {
+            piece.resize(kReadSize);
+            piece.resize(input.Read(piece.data(), kReadSize));
+            const bool done = piece.empty();
+            std::string_view in = piece;
+            for (std::size_t k = 0; k < stages.size(); ++k) {
+                outs[k].clear();
+                stages[k]->Feed(in, outs[k]);
+                if (done)
+                    stages[k]->Finish(outs[k]);
+                in = outs[k];
+            }
+            if (!in.empty())
+                write(in);
+            if (done)
+                return;
+        }
+    } catch (const StreamError &error) { // bad text, named with the input it stands in
+        throw Failure{input.Name() + ": " + error.what()};
+    }
+}
+
+int RunCodecCommand(const CodecCommand &command)
+{
+    PrepareForStreaming();
+    try {
+        Input input(command.input.path);
+        Convert(command, input, WriteOut);
+        FinishOutput();
+        return 0;
+    } catch (const OutputClosed &) {
+        return 0;
+    } catch (const Failure &failure) {
+        SayError(failure.message);
+    } catch (const std::bad_alloc &) {
+        SayError("out of memory");
+    }
+    return kFailed;
+}
+
+} // namespace benri::cli

@@ -1,0 +1,140 @@
+#pragma once
+
+// The web's Shift_JIS (code page 932 with the NEC and IBM extensions, as
+// browsers read and write it), in plain C++: the window's character sets
+// and the command line's streams are both made on this.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace benri::shiftjis {
+
+// Double-byte codes are numbered by "pointer": 188 trail bytes (0x40-0x7E,
+// 0x80-0xFC) for each lead byte (0x81-0x9F, 0xE0-0xFC).
+inline constexpr int kTrailsPerLead = 188;
+inline constexpr int kPointerCount = 60 * kTrailsPerLead; // 11280
+
+// Made at build time: the character of each pointer (0 where none), and
+// the two bytes of each character of the Basic Multilingual Plane (high
+// byte first; 0 where Shift_JIS has none).
+extern const char16_t kDecode[kPointerCount];
+extern const std::uint16_t kEncode[0x10000];
+
+inline constexpr char16_t kReplacement = 0xFFFD;
+
+constexpr bool IsLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool IsTrail(unsigned b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+constexpr int PointerOf(unsigned lead, unsigned trail)
+{
+    const unsigned leadOffset = lead < 0xA0 ? 0x81 : 0xC1;
+    const unsigned trailOffset = trail < 0x7F ? 0x40 : 0x41;
+    return int((lead - leadOffset) * kTrailsPerLead + trail - trailOffset);
+}
+
+// The end of the run of ASCII at `p`, taken eight bytes at a time: the
+// first block of eight that holds a byte of 0x80 or more, or the last fewer
+// than eight bytes before `end`.
+inline const unsigned char *AsciiRunEnd(const unsigned char *p, const unsigned char *end)
+{
+    while (end - p >= 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, p, 8);
+        if (eight & 0x8080808080808080ULL)
+            break;
+        p += 8;
+    }
+    return p;
+}
+
+// Writes the Shift_JIS of one character at `o` (one or two bytes) and
+// moves `o` past it; false, writing nothing, when Shift_JIS cannot hold it.
+inline bool Put(char32_t c, char *&o)
+{
+    if (c <= 0x80) {
+        *o++ = char(c);
+        return true;
+    }
+    if (c == 0xA5) {
+        *o++ = '\x5C';
+        return true;
+    }
+    if (c == 0x203E) {
+        *o++ = '\x7E';
+        return true;
+    }
+    if (c >= 0xFF61 && c <= 0xFF9F) {
+        *o++ = char(c - 0xFF61 + 0xA1);
+        return true;
+    }
+    if (c < 0x10000 && !(c >= 0xD800 && c <= 0xDFFF)) {
+        if (const std::uint16_t code = kEncode[c]) {
+            *o++ = char(code >> 8);
+            *o++ = char(code & 0xFF);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads Shift_JIS as browsers do, giving each character to `put`, and
+// runs of ASCII (the same in Shift_JIS) whole to `putAscii`. Bytes that
+// make no character become U+FFFD.
+template <typename PutChar, typename PutAscii>
+void Read(const unsigned char *p, const unsigned char *end, PutChar put, PutAscii putAscii)
+{
+    while (p < end) {
+        const unsigned b = *p++;
+        if (b <= 0x80) {
+            put(char16_t(b));
+            if (const auto *run = AsciiRunEnd(p, end); run != p) {
+                putAscii(p, std::size_t(run - p));
+                p = run;
+            }
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            put(char16_t(0xFF61 + b - 0xA1));
+        } else if (IsLead(b)) {
+            if (p == end) {
+                put(kReplacement);
+                break;
+            }
+            const unsigned trail = *p;
+            char16_t c = 0;
+            if (IsTrail(trail)) {
+                const int pointer = PointerOf(b, trail);
+                if (pointer >= 8836 && pointer <= 10715)
+                    c = char16_t(0xE000 + pointer - 8836); // user-defined area
+                else
+                    c = kDecode[pointer];
+            }
+            if (c != 0) {
+                put(c);
+                ++p;
+            } else {
+                put(kReplacement);
+                // An ASCII byte after a bad lead byte is read again on its own.
+                if (trail >= 0x80)
+                    ++p;
+            }
+        } else {
+            put(kReplacement); // 0xA0, 0xFD-0xFF
+        }
+    }
+}
+
+// Well-formed UTF-8 in [in, end) to Shift_JIS at `o` (which needs room for
+// as many bytes as it reads: no character takes more in Shift_JIS). Stops
+// before a character Shift_JIS cannot hold, which it gives in `*bad`.
+// Returns where it stopped (`end` when all went); moves `o` past what it wrote.
+const char *FromUtf8(const char *in, const char *end, char *&o, char32_t *bad);
+
+// Shift_JIS in [in, end) to UTF-8 at `o`, which needs three bytes of room
+// for every byte read; returns the end of what it wrote.
+char *ToUtf8(const char *in, const char *end, char *o);
+
+// What the user reads about a character Shift_JIS cannot hold.
+std::string UnencodableMessage(char32_t c);
+
+} // namespace benri::shiftjis
