@@ -521,6 +521,27 @@ private slots:
             QVERIFY(!similar.contains(c));
     }
 
+    // The codecs start as fast as the small tools beside them: they load no
+    // library of the toolkit (the dynamic loader lists what it loads).
+    void codecsLoadNoToolkit_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("toolkit");
+        QTest::newRow("base64") << R"sh(printf abc | "$CLI" base64)sh" << false;
+        QTest::newRow("base32 -d, Shift_JIS") << R"sh(printf QKQA==== | "$CLI" base32 -d --charset sjis)sh" << false;
+        QTest::newRow("uri") << R"sh(printf abc | "$CLI" uri)sh" << false;
+        QTest::newRow("password, which does") << R"sh("$CLI" password)sh" << true;
+    }
+    void codecsLoadNoToolkit()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, toolkit);
+        const Result r = shell(QStringLiteral("export LD_DEBUG=files; ") + line);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains("file="), r.err.left(400).constData());
+        QCOMPARE(r.err.contains("libQt6Core"), toolkit);
+    }
+
     // A command runs on its typed options alone, with no command line.
     void commandsRunOnTheirOptions()
     {
