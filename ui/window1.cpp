@@ -3,6 +3,7 @@
 #include "accessibility.h"
 #include "base32/base32.h"
 #include "canvas.h"
+#include "fixedwindows.h"
 #include "codec/codec.h"
 #include "qrcode/qrcode.h"
 #include "readablefont.h"
@@ -125,6 +126,7 @@ Window1::Window1(QMenuBar *menuBar, QWidget *parent, TextSizeMemo memo)
     , m_textSizeMemo(std::move(memo))
 {
     InstallAccessibleFactory();
+    FixedWindowStates::Install();
     Layout(menuBar);
     CreateControls();
     Event_Open();
