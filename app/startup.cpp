@@ -8,6 +8,7 @@
 #include "menubar1.h"
 #include "window1.h"
 
+#include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -26,8 +27,8 @@ bool DisplayAvailable(QString *why)
         return true;
     if (why)
         *why = QStringLiteral(
-            "benri: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are not set).\n"
-            "Start it from a desktop session, or under a virtual X server:\n"
+            "benri: ウィンドウを開く表示がありません (DISPLAY も WAYLAND_DISPLAY もありません)。\n"
+            "デスクトップのセッションから起動するか、仮想 X サーバーの上で起動してください:\n"
             "    xvfb-run -a benri\n");
     return false;
 #else
@@ -40,11 +41,39 @@ namespace {
 
 QtMessageHandler g_toolkitMessages = nullptr;
 
+// The display systems the toolkit tries, in its order: the one named by
+// QT_QPA_PLATFORM (a list, each with its options), or Wayland where a
+// Wayland display is named and X11 where an X display is.
+QList<QByteArray> platformsTried()
+{
+    QList<QByteArray> names;
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        for (const QByteArray &entry : qgetenv("QT_QPA_PLATFORM").split(';'))
+            names << entry.split(':').first();
+        return names;
+    }
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
+        names << "wayland";
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        names << "xcb";
+    return names;
+}
+
+// Whether the toolkit's plug-in for any of those systems is installed.
+bool anyPlatformPluginInstalled()
+{
+    const QDir folder(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+    for (const QByteArray &name : platformsTried())
+        if (!folder.entryList({QStringLiteral("libq") + QString::fromLocal8Bit(name) + QStringLiteral("*.so")}, QDir::Files).isEmpty())
+            return true;
+    return false;
+}
+
 // While the toolkit opens its connection to the display, a fatal message
-// from it means that no display it could use answered: the user reads that
-// in the program's words and the program leaves with status 2, rather than
-// aborting with the toolkit's advice to reinstall. Other messages go where
-// they always go.
+// from it means that no display it could use answered, or that it has no
+// plug-in for the display there is: the user reads which in the program's
+// words and the program leaves with status 2, rather than aborting with the
+// toolkit's advice to reinstall. Other messages go where they always go.
 void reportUnusableDisplay(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
@@ -52,15 +81,24 @@ void reportUnusableDisplay(QtMsgType type, const QMessageLogContext &context, co
             g_toolkitMessages(type, context, message);
         return;
     }
-    const QByteArray x11 = qgetenv("DISPLAY");
-    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
-    QByteArray where;
-    if (!x11.isEmpty())
-        where += " DISPLAY=" + x11;
-    if (!wayland.isEmpty())
-        where += " WAYLAND_DISPLAY=" + wayland;
-    const QByteArray text = "benri: cannot open the window: no display answers at" + where
-        + ".\nStart it from a desktop session, or under a virtual X server:\n    xvfb-run -a benri\n";
+    QByteArray text;
+    if (!anyPlatformPluginInstalled()) {
+        QByteArray tried = platformsTried().join(", ");
+        text = "benri: ウィンドウを開けません。表示のためのプラグイン (" + tried
+            + ") がありません。\n"
+              "Wayland のデスクトップでは qt6-wayland を入れてください。"
+              "X11 (XWayland) で開くには QT_QPA_PLATFORM=xcb を付けて起動します。\n";
+    } else {
+        const QByteArray x11 = qgetenv("DISPLAY");
+        const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+        QByteArray where;
+        if (!x11.isEmpty())
+            where += " DISPLAY=" + x11;
+        if (!wayland.isEmpty())
+            where += " WAYLAND_DISPLAY=" + wayland;
+        text = "benri: ウィンドウを開けません。表示が応答しません:" + where
+            + "\nデスクトップのセッションから起動するか、仮想 X サーバーの上で起動してください:\n    xvfb-run -a benri\n";
+    }
     std::fputs(text.constData(), stderr);
     std::fflush(stderr);
     std::_Exit(2);
@@ -92,8 +130,16 @@ int RunBenri(int argc, char **argv)
     // High-resolution displays: use the screen's exact scale factor.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
+    // Starting the program with arguments is starting it without them: the
+    // toolkit, which reads its own from the command line (-reverse, -style,
+    // -qwindowgeometry ...), is given none. The display is still chosen
+    // through the environment (QT_QPA_PLATFORM).
+    static char programName[] = "benri";
+    static char *toolkitArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
+    static int toolkitArgc = 1;
+
     g_toolkitMessages = qInstallMessageHandler(reportUnusableDisplay);
-    App app(argc, argv);
+    App app(toolkitArgc, toolkitArgv);
     qInstallMessageHandler(g_toolkitMessages);
     app.setStyle(new DeferredIconStyle); // the desktop's style, its icons read when first shown
     app.SetVersionData();

@@ -95,9 +95,20 @@ QPushButton *makeButton(const QString &caption)
     return button;
 }
 
+// A check box that answers a click anywhere in its rectangle, not only on
+// its mark and caption.
+class CheckBox : public QCheckBox
+{
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
 QCheckBox *makeCheckBox(const QString &caption, bool on)
 {
-    auto *box = new QCheckBox(caption);
+    auto *box = new CheckBox(caption);
     box->setChecked(on);
     return box;
 }
@@ -177,12 +188,19 @@ void Window1::Layout(QMenuBar *menuBar)
 // them as the screen's free area holds.
 void Window1::fitToScreen()
 {
-    const QSize natural(kWidth, kHeight + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
+    // The menu bar's height as the window lays it out, which some styles
+    // make taller than the bar's own preferred height.
+    int menuHeight = 0;
+    if (const QWidget *menu = menuWidget())
+        menuHeight = std::max(menu->sizeHint().height(), menu->heightForWidth(kWidth));
+    const QSize natural(kWidth, kHeight + menuHeight);
     QSize size = natural;
     if (const QScreen *screen = this->screen()) {
         QSize room = screen->availableGeometry().size();
-        if (isVisible()) // the title bar and borders take their share
-            room -= frameGeometry().size() - geometry().size();
+        // The title bar and borders take their share, once the window has
+        // them (on Wayland, drawn by the window itself).
+        m_fittedFrame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        room -= QSize(m_fittedFrame.left() + m_fittedFrame.right(), m_fittedFrame.top() + m_fittedFrame.bottom());
         // A scroll bar along one side takes room across the other: make it,
         // where the screen has it, so that one scroll bar is enough.
         const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroller);
@@ -206,19 +224,23 @@ bool Window1::event(QEvent *event)
         if (QScreen *screen = windowHandle()->screen())
             connect(screen, &QScreen::availableGeometryChanged, this, &Window1::fitToScreen, Qt::UniqueConnection);
         fitToScreen();
-        if (m_textSizeToCheck)
-            windowHandle()->installEventFilter(this);
+        windowHandle()->installEventFilter(this);
     }
     return QMainWindow::event(event);
 }
 
 bool Window1::eventFilter(QObject *watched, QEvent *event)
 {
-    // The first time the window is exposed it paints; a recalled text size
-    // is checked just after, so that the check never holds up that paint.
     if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
-        windowHandle()->removeEventFilter(this);
-        QTimer::singleShot(0, this, &Window1::checkTextSize);
+        // The first time the window is exposed it paints; a recalled text
+        // size is checked just after, so that the check never holds up that
+        // paint.
+        if (m_textSizeToCheck)
+            QTimer::singleShot(0, this, &Window1::checkTextSize);
+        // By then the desktop has given the window its frame: fitted again
+        // with it, where it takes room the fit did not know of.
+        if (windowHandle()->frameMargins() != m_fittedFrame)
+            QTimer::singleShot(0, this, &Window1::fitToScreen);
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -111,6 +111,7 @@ private:
     QWidget *m_content = nullptr;
     QScrollArea *m_scroller = nullptr;
     bool m_watchingScreen = false;
+    QMargins m_fittedFrame; // the frame the last fit made room for
     TextSizeMemo m_textSizeMemo;
     QString m_textSizeKey;
     std::optional<int> m_textSizeToCheck; // the size recalled, until checked

@@ -111,9 +111,15 @@ def xdotool(*args):
     subprocess.run(["xdotool", *args], check=True)
 
 
+# The toolkit's own arguments, which must change nothing: starting with
+# arguments is starting without them.
+TOOLKIT_ARGUMENTS = ["-reverse", "-qwindowtitle", "別の題", "-qwindowgeometry", "300x200+50+60",
+                     "-style", "windows", "-platform", "offscreen"]
+
+
 def main():
     program = sys.argv[1]
-    proc = subprocess.Popen([program])
+    proc = subprocess.Popen([program, *TOOLKIT_ARGUMENTS])
     try:
         run(proc)
     finally:
@@ -137,6 +143,14 @@ def run(proc):
     check("focusable" in states(panel) and panel.name, f"the tab panel has no name: {panel.name!r}")
     tabs = [o for o in tab_list if o.getRoleName() == "page tab"]
     check([t.name for t in tabs] == [p[0] for p in PAGES], f"page tabs: {[t.name for t in tabs]}")
+
+    # Started with the toolkit's arguments, as if without them: its own
+    # title, its own size, left to right.
+    check(frame.name == "もふりんの便利ツール", f"the window's title is {frame.name!r}")
+    extents = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    check(extents.width >= 800 and extents.height >= 600, f"the window is {extents.width}x{extents.height}")
+    xs = [t.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).x for t in tabs]
+    check(xs == sorted(xs), f"the page tabs stand right to left: {xs}")
 
     # Every focusable control of every page, named, and its label tied to it.
     pages = [o for o in stack]

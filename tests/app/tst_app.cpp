@@ -370,25 +370,43 @@ private slots:
         QCOMPARE(after.readAll(), kept);
     }
 
-    // A display that is named but does not answer: the program's own words
-    // and status 2, not the toolkit's abort.
-    void unreachableDisplayIsNamed()
+    // A display that is named but does not answer, or one the toolkit has
+    // no plug-in for: the program's own words and status 2, not the
+    // toolkit's abort.
+    void unusableDisplayIsNamed_data()
     {
         int number = 199;
         while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
             ++number;
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("said");
+        const QString display = QStringLiteral(":%1").arg(number);
+        QTest::newRow("X11") << "DISPLAY" << display << QStringLiteral("表示が応答しません: DISPLAY=") + display;
+        QTest::newRow("Wayland") << "WAYLAND_DISPLAY" << "benri-no-such-compositor"
+                                 << QStringLiteral("表示が応答しません: WAYLAND_DISPLAY=benri-no-such-compositor");
+        QTest::newRow("no plug-in") << "QT_QPA_PLATFORM" << "benri-no-such-plugin"
+                                    << QStringLiteral("表示のためのプラグイン (benri-no-such-plugin) がありません");
+    }
+    void unusableDisplayIsNamed()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        QFETCH(QString, said);
         QProcess benri;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(number));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(variable, value);
+        if (variable == QLatin1String("QT_QPA_PLATFORM"))
+            env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
         benri.setProcessEnvironment(env);
         benri.start(QStringLiteral(BENRI_EXECUTABLE), {});
         QVERIFY(benri.waitForFinished(20000));
         QCOMPARE(benri.exitStatus(), QProcess::NormalExit);
         QCOMPARE(benri.exitCode(), 2);
-        const QString err = QString::fromLocal8Bit(benri.readAllStandardError());
-        QVERIFY2(err.contains(QStringLiteral("no display answers at DISPLAY=:%1").arg(number)), qPrintable(err));
+        const QString err = QString::fromUtf8(benri.readAllStandardError());
+        QVERIFY2(err.contains(said), qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("Reinstalling")), qPrintable(err));
     }
 

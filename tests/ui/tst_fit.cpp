@@ -1,6 +1,6 @@
 // The window on real screens: a screen too small for it, scale factors from
-// 1 to 2 (set by QT_SCALE_FACTOR for the whole run, one run each), and
-// desktop fonts from 8 to 16 points. Every caption fits its control, every
+// 1 to 2 (set by QT_SCALE_FACTOR for the whole run, one run each, or by a
+// Wayland compositor's output), and desktop fonts from 8 to 16 points. Every caption fits its control, every
 // frame line is drawn, and every control can be reached and pressed.
 #include "captionfit.h"
 #include "tabpanel.h"
@@ -102,12 +102,22 @@ private slots:
     {
         open();
         const QRect available = window->screen()->availableGeometry();
-        QVERIFY2(available.contains(window->frameGeometry()),
-                 qPrintable(QStringLiteral("%1x%2 window on a %3x%4 screen")
-                                .arg(window->frameGeometry().width())
-                                .arg(window->frameGeometry().height())
-                                .arg(available.width())
-                                .arg(available.height())));
+        // On Wayland a window does not know where it stands: its size then.
+        // Once the window has its frame it is fitted again.
+        const auto frame = [&] {
+            return QGuiApplication::platformName() == QLatin1String("wayland")
+                ? QRect(available.topLeft(), window->frameGeometry().size())
+                : window->frameGeometry();
+        };
+        QTRY_VERIFY2(available.contains(frame()),
+                     qPrintable(QStringLiteral("%1x%2 window at %3,%4 on a %5x%6 screen at scale %7")
+                                    .arg(frame().width())
+                                    .arg(frame().height())
+                                    .arg(frame().x())
+                                    .arg(frame().y())
+                                    .arg(available.width())
+                                    .arg(available.height())
+                                    .arg(window->devicePixelRatio())));
         auto *scroller = window->findChild<QScrollArea *>();
         QVERIFY(scroller);
         int pressed = 0;

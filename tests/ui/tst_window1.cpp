@@ -27,6 +27,9 @@
 #include <QTabWidget>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -692,6 +695,63 @@ private slots:
         QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(get(name.toLatin1().constData()));
         QVERIFY(iface);
         QCOMPARE(iface->text(QAccessible::Name), accessibleName);
+    }
+
+    // Under every style installed, a screen large enough shows the whole
+    // window without a scroll bar.
+    void noScrollBarsUnderAnyStyle_data()
+    {
+        QTest::addColumn<QString>("style");
+        for (const QString &style : QStyleFactory::keys())
+            QTest::newRow(qPrintable(style)) << style;
+    }
+    void noScrollBarsUnderAnyStyle()
+    {
+        QFETCH(QString, style);
+        QStyle *before = QApplication::style();
+        const QString beforeName = before->name();
+        QApplication::setStyle(style);
+        {
+            auto *menus = new QMenuBar; // as the program's: Japanese menus
+            menus->addMenu(QStringLiteral("ファイル(&F)"))->addAction(QStringLiteral("終了(&Q)"));
+            menus->addMenu(QStringLiteral("編集 (&E)"))->addAction(QStringLiteral("元に戻す(&U)"));
+            Window1 styled(menus);
+            styled.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&styled));
+            auto *scroller = styled.findChild<QScrollArea *>();
+            QVERIFY(scroller);
+            QTest::qWait(50);
+            QVERIFY2(!scroller->verticalScrollBar()->isVisible() && !scroller->horizontalScrollBar()->isVisible(),
+                     qPrintable(QStringLiteral("%1: menu bar %2 px (hint %3), window %4x%5, viewport %6x%7")
+                                    .arg(style)
+                                    .arg(styled.menuWidget()->height())
+                                    .arg(styled.menuWidget()->sizeHint().height())
+                                    .arg(styled.width())
+                                    .arg(styled.height())
+                                    .arg(scroller->viewport()->width())
+                                    .arg(scroller->viewport()->height())));
+        }
+        QApplication::setStyle(beforeName);
+    }
+
+    // A check box toggles on a click anywhere in its rectangle, right of
+    // its caption included.
+    void checkBoxesAnswerTheirWholeRectangle()
+    {
+        tabs()->setCurrentIndex(0);
+        for (const char *name : {"CheckBoxUPPER", "CheckBoxLOWER", "CheckBoxNUMBRE", "CheckBoxEXCEPT", "CheckBoxKIGOU"}) {
+            auto *box = get<QCheckBox>(name);
+            QTRY_VERIFY(box->isVisible());
+            const QRect r = box->rect();
+            for (const QPoint at : {QPoint(1, r.height() / 2), r.center(), QPoint(r.right() - 1, r.height() / 2),
+                                    QPoint(r.right() - 1, 1), QPoint(r.right() - 1, r.bottom() - 1)}) {
+                const bool was = box->isChecked();
+                QTest::mouseClick(box, Qt::LeftButton, {}, at);
+                QVERIFY2(box->isChecked() != was,
+                         qPrintable(QStringLiteral("%1 at %2,%3 of %4x%5").arg(QLatin1String(name)).arg(at.x()).arg(at.y())
+                                        .arg(r.width()).arg(r.height())));
+            }
+        }
     }
 
     void enterPressesTheDefaultButton()
