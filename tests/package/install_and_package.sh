@@ -50,6 +50,7 @@ dpkg-deb -c "$deb" >"$work/files"
 for dep in libqt6widgets6 libqt6gui6 libqt6core6 libzint libpcre2-16-0 qt6-qpa-plugins fonts-noto-cjk; do
   check "Depends names $dep" grep -Eq "^ Depends:.*\\b$dep" "$work/info"
 done
+check "Recommends names qt6-wayland" grep -Eq "^ Recommends:.*\bqt6-wayland\b" "$work/info"
 for file in ./usr/bin/benri ./usr/bin/benri-cli ./usr/share/man/man1/benri-cli.1 ./usr/share/applications/benri.desktop ./usr/share/icons/hicolor/scalable/apps/benri.svg \
             ./usr/share/metainfo/org.example.benri.metainfo.xml; do
   check "package holds $file" grep -q " $file\$" "$work/files"
