@@ -2,11 +2,12 @@
 
 #include <QObject>
 
-// Windows of a fixed size (the main window, message boxes) never take a
-// maximised or full-screen state: where the desktop asks for one (a title
-// bar button, a tiling shortcut) it is undone at once. A Wayland
-// compositor checks that a window in such a state fills the size it was
-// given, and ends the program when it does not.
+// Windows of a fixed size (the main window, message boxes) do not stay
+// maximised or full screen: where the desktop asks for it (a title bar
+// button, a shortcut of the desktop's) the state is undone and the window
+// returns to its size. A Wayland compositor checks that a window in such a
+// state fills the size it was given, and ends the program when it does not:
+// there the window fills it until the state is undone.
 class FixedWindowStates : public QObject
 {
 public:
