@@ -13,22 +13,23 @@ using namespace benri;
 namespace {
 
 // The stream's output for the input cut into pieces of the given sizes (the
-// last piece takes the rest); a ToolError's message stands for the output.
-QByteArray run(const std::function<std::unique_ptr<ByteStream>()> &make, QByteArrayView in, const QList<qsizetype> &cuts)
+// last piece takes the rest); an error's message stands for the output.
+std::string run(const std::function<std::unique_ptr<ByteStream>()> &make, std::string_view in,
+                const std::vector<std::size_t> &cuts)
 {
     auto stream = make();
-    QByteArray out;
+    std::string out;
     try {
-        qsizetype at = 0;
-        for (const qsizetype cut : cuts) {
-            const qsizetype take = std::min(cut, in.size() - at);
-            stream->Feed(in.sliced(at, take), out);
+        std::size_t at = 0;
+        for (const std::size_t cut : cuts) {
+            const std::size_t take = std::min(cut, in.size() - at);
+            stream->Feed(in.substr(at, take), out);
             at += take;
         }
-        stream->Feed(in.sliced(at), out);
+        stream->Feed(in.substr(at), out);
         stream->Finish(out);
-    } catch (const ToolError &error) {
-        return "error: " + error.message().toUtf8();
+    } catch (const StreamError &error) {
+        return std::string("error: ") + error.what();
     }
     return out;
 }
