@@ -25,11 +25,16 @@ struct Page
 
 void setText(QWidget *w, const QString &text)
 {
-    qobject_cast<TextField *>(w)->setText(text); // areas too
+    if (auto *area = qobject_cast<TextArea *>(w))
+        area->setText(text);
+    else
+        qobject_cast<TextField *>(w)->setText(text);
 }
 
 QString textOf(QWidget *w)
 {
+    if (auto *area = qobject_cast<TextArea *>(w))
+        return area->text();
     return qobject_cast<TextField *>(w)->text();
 }
 
