@@ -4,31 +4,7 @@
 #include "textstops.h"
 
 #include <QFontMetrics>
-#include <QTextCharFormat>
 #include <cmath>
-
-namespace {
-
-// The input method's own look for each clause of what is being composed,
-// placed at `at`; underlined whole when it gives none.
-QList<QTextLayout::FormatRange> preeditFormats(const TextEditor::Preedit &preedit, int at)
-{
-    QList<QTextLayout::FormatRange> formats;
-    if (preedit.formats.isEmpty()) {
-        QTextLayout::FormatRange underline;
-        underline.start = at;
-        underline.length = int(preedit.text.size());
-        underline.format.setFontUnderline(true);
-        formats.append(underline);
-    }
-    for (QTextLayout::FormatRange clause : preedit.formats) {
-        clause.start += at;
-        formats.append(clause);
-    }
-    return formats;
-}
-
-} // namespace
 
 int LineLayout::Shown::toLayout(qsizetype position) const
 {
@@ -106,7 +82,7 @@ std::unique_ptr<LineLayout::Shown> LineLayout::layoutFrom(qsizetype start) const
         shown->preeditAt = int(cursor - start);
         shown->preeditLength = int(m_editor.preedit().text.size());
         display.insert(shown->preeditAt, m_editor.preedit().text);
-        formats = preeditFormats(m_editor.preedit(), shown->preeditAt);
+        formats = m_editor.preedit().formatsAt(shown->preeditAt);
     }
     shown->layout.setText(display);
     shown->layout.setFont(m_font);

@@ -13,6 +13,23 @@ constexpr qsizetype kSurrounding = 1024; // characters shown to input methods on
 
 } // namespace
 
+QList<QTextLayout::FormatRange> TextEditor::Preedit::formatsAt(int at) const
+{
+    QList<QTextLayout::FormatRange> placed;
+    if (formats.isEmpty()) {
+        QTextLayout::FormatRange underline;
+        underline.start = at;
+        underline.length = int(text.size());
+        underline.format.setFontUnderline(true);
+        placed.append(underline);
+    }
+    for (QTextLayout::FormatRange clause : formats) {
+        clause.start += at;
+        placed.append(clause);
+    }
+    return placed;
+}
+
 TextEditor::TextEditor(Lines lines, QObject *owner)
     : QObject(owner)
     , m_lines(lines)

@@ -32,6 +32,10 @@ public:
         int cursor = 0;          // within the text
         bool cursorShown = true; // the input method may hide the caret
         QList<QTextLayout::FormatRange> formats; // from the start of the text
+
+        // The input method's own look for each clause, placed at `at` in a
+        // layout; underlined whole when it gives none.
+        QList<QTextLayout::FormatRange> formatsAt(int at) const;
     };
 
     TextEditor(Lines lines, QObject *owner);

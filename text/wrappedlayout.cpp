@@ -4,7 +4,6 @@
 #include "textstops.h"
 
 #include <QFontMetricsF>
-#include <QTextCharFormat>
 #include <algorithm>
 
 namespace {
@@ -19,23 +18,6 @@ constexpr qsizetype kEditReach = 512;
 constexpr qsizetype kDirectionReach = 4096;
 // Stretches kept laid out; past this, the ones used longest ago go.
 constexpr size_t kKeptStretches = 512;
-
-QList<QTextLayout::FormatRange> preeditFormats(const TextEditor::Preedit &preedit, int at)
-{
-    QList<QTextLayout::FormatRange> formats;
-    if (preedit.formats.isEmpty()) {
-        QTextLayout::FormatRange underline;
-        underline.start = at;
-        underline.length = int(preedit.text.size());
-        underline.format.setFontUnderline(true);
-        formats.append(underline);
-    }
-    for (QTextLayout::FormatRange clause : preedit.formats) {
-        clause.start += at;
-        formats.append(clause);
-    }
-    return formats;
-}
 
 } // namespace
 
@@ -290,7 +272,7 @@ void WrappedLayout::extend(const Stretch &constStretch, qsizetype position, int 
             piece.preeditAt = int(cursor - piece.start);
             piece.preeditLength = int(m_editor.preedit().text.size());
             shown.insert(piece.preeditAt, m_editor.preedit().text);
-            formats = preeditFormats(m_editor.preedit(), piece.preeditAt);
+            formats = m_editor.preedit().formatsAt(piece.preeditAt);
         }
         piece.layout = std::make_unique<QTextLayout>(shown, m_font);
         piece.layout->setCacheEnabled(true);
