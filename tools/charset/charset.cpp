@@ -8,12 +8,6 @@ namespace {
 
 using shiftjis::kReplacement;
 
-// The end of the run of ASCII at `p`, eight bytes at a time.
-inline const unsigned char *asciiRunEnd(const unsigned char *p, const unsigned char *end)
-{
-    return shiftjis::AsciiRunEnd(p, end);
-}
-
 // Copies `n` ASCII bytes to as many UTF-16 units; returns the place after.
 inline char16_t *widenAscii(const unsigned char *p, qsizetype n, char16_t *o)
 {
@@ -94,7 +88,7 @@ QString fromUtf8(const QByteArray &bytes)
     while (p < end) {
         if (needed == 0) {
             // Runs of ASCII, widened whole.
-            const auto *run = asciiRunEnd(p, end);
+            const auto *run = AsciiRunEnd(p, end);
             o = widenAscii(p, run - p, o);
             p = run;
             if (p == end)

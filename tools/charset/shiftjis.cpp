@@ -1,5 +1,7 @@
 #include "charset/shiftjis.h"
 
+#include <cstring>
+
 namespace benri::shiftjis {
 
 const char *FromUtf8(const char *in, const char *end, char *&o, char32_t *bad)

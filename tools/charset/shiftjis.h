@@ -4,9 +4,10 @@
 // browsers read and write it), in plain C++: the window's character sets
 // and the command line's streams are both made on this.
 
+#include "charset/utf8.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace benri::shiftjis {
@@ -32,21 +33,6 @@ constexpr int PointerOf(unsigned lead, unsigned trail)
     const unsigned leadOffset = lead < 0xA0 ? 0x81 : 0xC1;
     const unsigned trailOffset = trail < 0x7F ? 0x40 : 0x41;
     return int((lead - leadOffset) * kTrailsPerLead + trail - trailOffset);
-}
-
-// The end of the run of ASCII at `p`, taken eight bytes at a time: the
-// first block of eight that holds a byte of 0x80 or more, or the last fewer
-// than eight bytes before `end`.
-inline const unsigned char *AsciiRunEnd(const unsigned char *p, const unsigned char *end)
-{
-    while (end - p >= 8) {
-        std::uint64_t eight;
-        std::memcpy(&eight, p, 8);
-        if (eight & 0x8080808080808080ULL)
-            break;
-        p += 8;
-    }
-    return p;
 }
 
 // Writes the Shift_JIS of one character at `o` (one or two bytes) and

@@ -19,6 +19,21 @@ struct Utf8Check
     bool cutShort = false;
 };
 
+// The end of the run of ASCII at `p`, taken eight bytes at a time: the
+// first block of eight that holds a byte of 0x80 or more, or the last fewer
+// than eight bytes before `end`.
+inline const unsigned char *AsciiRunEnd(const unsigned char *p, const unsigned char *end)
+{
+    while (end - p >= 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, p, 8);
+        if (eight & 0x8080808080808080ULL)
+            break;
+        p += 8;
+    }
+    return p;
+}
+
 // Well-formed means as Unicode defines it: no overlong forms, no surrogates,
 // nothing above U+10FFFF. Runs of ASCII are checked eight bytes at a time.
 inline Utf8Check CheckUtf8(const char *data, std::size_t size)
@@ -27,13 +42,7 @@ inline Utf8Check CheckUtf8(const char *data, std::size_t size)
     const auto *const begin = p;
     const auto *const end = p + size;
     while (p < end) {
-        while (end - p >= 8) {
-            std::uint64_t eight;
-            std::memcpy(&eight, p, 8);
-            if (eight & 0x8080808080808080ULL)
-                break;
-            p += 8;
-        }
+        p = AsciiRunEnd(p, end);
         if (p == end)
             break;
         const unsigned b = *p;
