@@ -3,7 +3,6 @@
 #include "stream/stream.h"
 
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -74,19 +73,11 @@ void Convert(const CodecCommand &command, Input &input, const std::function<void
 int RunCodecCommand(const CodecCommand &command)
 {
     PrepareForStreaming();
-    try {
+    return RunReported([&command] {
         Input input(command.input.path);
         Convert(command, input, WriteOut);
-        FinishOutput();
         return 0;
-    } catch (const OutputClosed &) {
-        return 0;
-    } catch (const Failure &failure) {
-        SayError(failure.message);
-    } catch (const std::bad_alloc &) {
-        SayError("out of memory");
-    }
-    return kFailed;
+    });
 }
 
 } // namespace benri::cli

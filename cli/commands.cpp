@@ -244,18 +244,11 @@ extern "C" __attribute__((visibility("default"))) int benri_cli_run(const Comman
     char name[] = "benri-cli";
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
-    try {
-        const int status = std::visit(Runner{}, *command);
-        FinishOutput();
-        return status;
-    } catch (const OutputClosed &) {
-        return 0;
-    } catch (const Failure &failure) {
-        SayError(failure.message);
-    } catch (const ToolError &error) {
-        SayError(error.message().toStdString());
-    } catch (const std::bad_alloc &) {
-        SayError("out of memory");
-    }
-    return kFailed;
+    return RunReported([command] {
+        try {
+            return std::visit(Runner{}, *command);
+        } catch (const ToolError &error) { // a tool's own message, as it stands
+            throw Failure{error.message().toStdString()};
+        }
+    });
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +82,22 @@ void SayError(std::string_view message)
         p += written;
         left -= std::size_t(written);
     }
+}
+
+int RunReported(const std::function<int()> &work)
+{
+    try {
+        const int status = work();
+        FinishOutput();
+        return status;
+    } catch (const OutputClosed &) {
+        return 0;
+    } catch (const Failure &failure) {
+        SayError(failure.message);
+    } catch (const std::bad_alloc &) {
+        SayError("out of memory");
+    }
+    return kFailed;
 }
 
 Input::Input(const std::string &path)

@@ -3,6 +3,7 @@
 // benri-cli's input and output, plain C++: every read and write checked,
 // and a fault named by what was being read or written.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,11 @@ void FinishOutput();
 // Writes a message to standard error, prefixed "benri-cli: " and ended by a
 // line feed. Where standard error is gone, nothing more can be done.
 void SayError(std::string_view message);
+
+// Runs a command's work and gives the exit status: the work's own once
+// standard output has closed cleanly; 0 when the reader went away; a
+// Failure (or running out of memory) said on standard error, and kFailed.
+int RunReported(const std::function<int()> &work);
 
 // The input: a file named, or standard input.
 class Input

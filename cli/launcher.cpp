@@ -60,16 +60,10 @@ int main(int argc, char **argv)
     }
     const Command &command = std::get<Command>(parsed);
     if (const auto *print = std::get_if<Print>(&command)) {
-        try {
+        return RunReported([print] {
             WriteOut(print->text);
-            FinishOutput();
             return 0;
-        } catch (const OutputClosed &) {
-            return 0;
-        } catch (const Failure &failure) {
-            SayError(failure.message);
-            return kFailed;
-        }
+        });
     }
     if (const auto *codec = std::get_if<CodecCommand>(&command))
         return RunCodecCommand(*codec);
