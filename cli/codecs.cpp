@@ -44,15 +44,14 @@ std::vector<std::unique_ptr<ByteStream>> stagesFor(const CodecCommand &c)
 void Convert(const CodecCommand &command, Input &input, const std::function<void(std::string_view)> &write)
 {
     const std::vector<std::unique_ptr<ByteStream>> stages = stagesFor(command);
-    // Each stage writes into a buffer of its own, kept from piece to piece.
-    std::string piece;
+    // Read straight into a buffer nothing fills first; each stage writes
+    // into one of its own, kept from piece to piece.
+    const std::unique_ptr<char[]> piece(new char[kReadSize]);
     std::vector<std::string> outs(stages.size());
     try {
         for (;;) {
-            piece.resize(kReadSize);
-            piece.resize(input.Read(piece.data(), kReadSize));
-            const bool done = piece.empty();
-            std::string_view in = piece;
+            std::string_view in(piece.get(), input.Read(piece.get(), kReadSize));
+            const bool done = in.empty();
             for (std::size_t k = 0; k < stages.size(); ++k) {
                 outs[k].clear();
                 stages[k]->Feed(in, outs[k]);
