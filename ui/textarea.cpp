@@ -551,32 +551,12 @@ bool TextArea::viewKeyPress(QKeyEvent *event)
 
 QVariant TextArea::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    switch (query) {
-    case Qt::ImEnabled:
-        return isEnabled() && !isReadOnly();
-    case Qt::ImCursorRectangle:
-        return cursorRect(m_editor->cursor(), true);
-    case Qt::ImAnchorRectangle:
-        return cursorRect(std::clamp(m_editor->anchor(), m_top, m_editor->size()), false);
-    case Qt::ImFont:
-        return font();
-    case Qt::ImMaximumTextLength:
-        return QVariant(); // no limit
-    default: {
-        const QVariant answer = m_editor->inputMethodQuery(query);
-        return answer.isValid() ? answer : QWidget::inputMethodQuery(query);
-    }
-    }
+    return m_interaction->inputMethodQuery(query);
 }
 
 void TextArea::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (isReadOnly()) {
-        event->ignore();
-        return;
-    }
-    m_editor->inputMethodEvent(*event);
-    event->accept();
+    m_interaction->inputMethod(event);
 }
 
 // ---- events -----------------------------------------------------------------

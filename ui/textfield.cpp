@@ -173,32 +173,12 @@ void TextField::accessibleShow(qsizetype position)
 // within that stretch, and that there is no length limit.
 QVariant TextField::inputMethodQuery(Qt::InputMethodQuery query) const
 {
-    switch (query) {
-    case Qt::ImEnabled:
-        return isEnabled() && !isReadOnly();
-    case Qt::ImCursorRectangle:
-        return cursorRect(m_editor->cursor(), true);
-    case Qt::ImAnchorRectangle:
-        return cursorRect(std::clamp(m_editor->anchor(), m_layout.first(), m_editor->size()), false);
-    case Qt::ImFont:
-        return font();
-    case Qt::ImMaximumTextLength:
-        return QVariant(); // no limit
-    default: {
-        const QVariant answer = m_editor->inputMethodQuery(query);
-        return answer.isValid() ? answer : QWidget::inputMethodQuery(query);
-    }
-    }
+    return m_interaction->inputMethodQuery(query);
 }
 
 void TextField::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (isReadOnly()) {
-        event->ignore();
-        return;
-    }
-    m_editor->inputMethodEvent(*event);
-    event->accept();
+    m_interaction->inputMethod(event);
 }
 
 // ---- events -----------------------------------------------------------------

@@ -107,6 +107,8 @@ private:
     std::pair<qsizetype, qsizetype> viewLineAround(qsizetype position) const override;
     qsizetype viewScrollToward(const QPoint &point) override;
     bool viewKeyPress(QKeyEvent *) override { return false; }
+    QRect viewCursorRect(qsizetype position, bool withPreedit) const override { return cursorRect(position, withPreedit); }
+    qsizetype viewFirstShown() const override { return m_layout.first(); }
 
     // AccessibleTextSource
     TextEditor &accessibleEditor() override { return *m_editor; }

@@ -16,6 +16,7 @@
 #include <QStyleHints>
 #include <QStyleOptionFrame>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -642,4 +643,35 @@ void TextInteraction::contextMenu(QContextMenuEvent *event)
     menu->addAction(withShortcut(QStringLiteral("すべてを選択"), QKeySequence::SelectAll), this, &TextInteraction::selectAll)
         ->setEnabled(m_editor.size() > 0 && m_editor.selectionEnd() - m_editor.selectionStart() < m_editor.size());
     menu->popup(event->globalPos());
+}
+
+void TextInteraction::inputMethod(QInputMethodEvent *event)
+{
+    if (m_editor.isReadOnly()) {
+        event->ignore();
+        return;
+    }
+    m_editor.inputMethodEvent(*event);
+    event->accept();
+}
+
+QVariant TextInteraction::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    QWidget *widget = m_view.viewWidget();
+    switch (query) {
+    case Qt::ImEnabled:
+        return widget->isEnabled() && !m_editor.isReadOnly();
+    case Qt::ImCursorRectangle:
+        return m_view.viewCursorRect(m_editor.cursor(), true);
+    case Qt::ImAnchorRectangle:
+        return m_view.viewCursorRect(std::clamp(m_editor.anchor(), m_view.viewFirstShown(), m_editor.size()), false);
+    case Qt::ImFont:
+        return widget->font();
+    case Qt::ImMaximumTextLength:
+        return QVariant(); // no limit
+    default: {
+        const QVariant answer = m_editor.inputMethodQuery(query);
+        return answer.isValid() ? answer : widget->QWidget::inputMethodQuery(query);
+    }
+    }
 }

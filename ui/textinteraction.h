@@ -12,6 +12,7 @@ class QContextMenuEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QFocusEvent;
+class QInputMethodEvent;
 class QKeyEvent;
 class QMenu;
 class QMimeData;
@@ -49,6 +50,11 @@ public:
     virtual qsizetype viewScrollToward(const QPoint &point) = 0;
     // A key only this kind of view knows; true when it took it.
     virtual bool viewKeyPress(QKeyEvent *event) = 0;
+    // The caret's rectangle at `position`, with the preedit's own caret when
+    // asked, in the widget's coordinates.
+    virtual QRect viewCursorRect(qsizetype position, bool withPreedit) const = 0;
+    // The first position in view.
+    virtual qsizetype viewFirstShown() const = 0;
 };
 
 // The keys, the mouse, the clipboard, drag and drop, the context menu, the
@@ -98,6 +104,9 @@ public:
     void focusIn(QFocusEvent *event);
     void focusOut(QFocusEvent *event);
     void contextMenu(QContextMenuEvent *event);
+    void inputMethod(QInputMethodEvent *event);
+    // What the view answers an input method.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
     void readOnlyChanged();
 
 protected:
