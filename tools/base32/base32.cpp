@@ -24,13 +24,6 @@ QString EncodeBase32(const QByteArray &data)
     return out;
 }
 
-QByteArray EncodeBase32Ascii(QByteArrayView data)
-{
-    QByteArray out((data.size() * 8 + 4) / 5, Qt::Uninitialized);
-    base32::Encode(reinterpret_cast<const unsigned char *>(data.data()), data.size(), out.data());
-    return out;
-}
-
 QString Base32EncodeText(const QString &text, CharsetChoice choice)
 {
     return EncodeBase32(TextToCharset(text, choice));

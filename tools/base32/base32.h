@@ -3,7 +3,6 @@
 #include "charset/charset.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 
 namespace benri {
@@ -11,8 +10,6 @@ namespace benri {
 // RFC 4648 Base32 (section 6 alphabet) without "=" padding or line breaks:
 // ceil(8n/5) characters for n bytes.
 QString EncodeBase32(const QByteArray &data);
-// The same text as ASCII bytes.
-QByteArray EncodeBase32Ascii(QByteArrayView data);
 
 // The text's bytes in the chosen character set, in Base32.
 QString Base32EncodeText(const QString &text, CharsetChoice choice);

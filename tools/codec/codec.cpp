@@ -50,16 +50,6 @@ QString EncodeBase64(const QByteArray &data, int lineWrap)
     return out;
 }
 
-QByteArray EncodeBase64Ascii(QByteArrayView data, int lineWrap)
-{
-    QByteArray out(Base64Writer<char>::length(data.size(), lineWrap), Qt::Uninitialized);
-    Base64Writer writer(out.data(), lineWrap);
-    writer.write(reinterpret_cast<const unsigned char *>(data.data()), data.size());
-    [[maybe_unused]] char *end = writer.finish();
-    Q_ASSERT(end == out.constData() + out.size());
-    return out;
-}
-
 QByteArray DecodeBase64(const QString &data)
 {
     QByteArray out(data.size() / 4 * 3 + 3, Qt::Uninitialized);

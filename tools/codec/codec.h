@@ -3,7 +3,6 @@
 #include "charset/charset.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 
 namespace benri {
@@ -12,8 +11,6 @@ namespace benri {
 // characters separated by a line feed (none after the last line).
 // A lineWrap of 0 or less writes one line.
 QString EncodeBase64(const QByteArray &data, int lineWrap);
-// The same text as ASCII bytes.
-QByteArray EncodeBase64Ascii(QByteArrayView data, int lineWrap);
 
 // Lenient: white space and other characters outside the alphabet are skipped,
 // the URL-safe "-" and "_" are read as "+" and "/", padding may be missing,
