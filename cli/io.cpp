@@ -6,10 +6,45 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <new>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace benri::cli {
+namespace {
+
+// Whether a write to a closed pipe would have killed the process as it was
+// started (SIGPIPE neither ignored nor blocked); noted before the process
+// ignores the signal itself.
+std::optional<bool> g_closedPipeKills;
+
+bool closedPipeKills()
+{
+    if (g_closedPipeKills)
+        return *g_closedPipeKills;
+    struct sigaction action;
+    sigset_t blocked;
+    if (::sigaction(SIGPIPE, nullptr, &action) != 0 || ::sigprocmask(SIG_BLOCK, nullptr, &blocked) != 0)
+        return false;
+    return action.sa_handler == SIG_DFL && !sigismember(&blocked, SIGPIPE);
+}
+
+// Ends the process as a write to the closed pipe would have, had SIGPIPE
+// been left alone; returns where the process was started with it ignored
+// or blocked.
+void endAsClosedPipe()
+{
+    if (!closedPipeKills())
+        return;
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+    ::raise(SIGPIPE);
+}
+
+} // namespace
 
 bool HoldStandardDescriptors()
 {
@@ -31,6 +66,8 @@ bool HoldStandardDescriptors()
 
 void PrepareForStreaming()
 {
+    if (!g_closedPipeKills)
+        g_closedPipeKills = closedPipeKills();
     std::signal(SIGPIPE, SIG_IGN);
     mallopt(M_MMAP_THRESHOLD, 8 << 20);
     mallopt(M_TRIM_THRESHOLD, 32 << 20);
@@ -91,7 +128,8 @@ int RunReported(const std::function<int()> &work)
         FinishOutput();
         return status;
     } catch (const OutputClosed &) {
-        return 0;
+        endAsClosedPipe();
+        SayError("standard output: " + Describe(EPIPE));
     } catch (const Failure &failure) {
         SayError(failure.message);
     } catch (const std::bad_alloc &) {

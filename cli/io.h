@@ -18,7 +18,7 @@ struct Failure
     std::string message;
 };
 
-// The reader of our output went away (a pipe closed by `head`): stop quietly.
+// The reader of our output went away (a pipe closed by `head`).
 struct OutputClosed
 {
 };
@@ -31,9 +31,10 @@ struct OutputClosed
 bool HoldStandardDescriptors();
 
 // Sets the process up for streaming: a closed pipe becomes an error from
-// write() (OutputClosed) rather than a signal that kills it, and the
-// buffers of every piece come from the heap and go back to it, rather than
-// being mapped and unmapped each time.
+// write() (OutputClosed) rather than a signal that kills it at once, and
+// the buffers of every piece come from the heap and go back to it, rather
+// than being mapped and unmapped each time. Call it before anything else
+// changes how SIGPIPE is handled: it notes how the process was started.
 void PrepareForStreaming();
 
 // The system's words for an error number.
@@ -52,8 +53,11 @@ void FinishOutput();
 void SayError(std::string_view message);
 
 // Runs a command's work and gives the exit status: the work's own once
-// standard output has closed cleanly; 0 when the reader went away; a
-// Failure (or running out of memory) said on standard error, and kFailed.
+// standard output has closed cleanly; a Failure (or running out of memory)
+// said on standard error, and kFailed. When the reader went away, the
+// process ends as the coreutils do: killed by SIGPIPE, quietly (status 141
+// in a shell), or, where it was started with SIGPIPE ignored, with
+// "standard output: Broken pipe" and kFailed.
 int RunReported(const std::function<int()> &work);
 
 // The input: a file named, or standard input.

@@ -16,6 +16,7 @@ packages=(
   fonts-jetbrains-mono desktop-file-utils appstream dpkg-dev librsvg2-bin
   fcitx5 fcitx5-mozc fcitx5-frontend-qt6
   help2man bash-completion time python3
+  acl attr
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 namespace {
 
@@ -488,19 +489,39 @@ private slots:
         QCOMPARE(disk.names(), (QStringList{"filler", "keep.png", "keep.svg"}));
     }
 
-    // A reader that stops early: the program ends quietly, not by a crash.
-    void closedPipeEndsQuietly()
+    // A reader that stops early (`head`): the program ends as coreutils'
+    // base64 does in the same pipe, killed by SIGPIPE without a word
+    // (status 141, which `set -o pipefail` passes on); started with SIGPIPE
+    // ignored, it names the broken pipe and fails, as base64 then does.
+    void closedPipeAsCoreutils_data()
     {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("ignored");
+        for (const bool ignored : {false, true}) {
+            const char *how = ignored ? ", SIGPIPE ignored" : "";
+            for (const char *command : {"base64", "base64 -w 0", "base32", "uri", "base64 --charset sjis", "password -n 5000000"})
+                QTest::addRow("%s%s", command, how) << QString::fromLatin1(command) << ignored;
+        }
+    }
+    void closedPipeAsCoreutils()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, ignored);
         const QString big = file(QStringLiteral("big"), QByteArray(16 * 1024 * 1024, 'x'));
-        QProcess p;
-        p.start(QStringLiteral(BENRI_CLI), {QStringLiteral("base64"), big});
-        QVERIFY(p.waitForReadyRead(10000));
-        p.read(100);
-        p.closeReadChannel(QProcess::StandardOutput);
-        QVERIFY(p.waitForFinished(20000));
-        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(p.readAllStandardError(), QByteArray());
+        const QString setup = QStringLiteral("set -o pipefail; ") + (ignored ? QStringLiteral("trap '' PIPE; ") : QString());
+        const QString input = command.startsWith(QLatin1String("password")) ? QString() : QStringLiteral(" '%1'").arg(big);
+        const Result reference = shell(setup + QStringLiteral("base64 '%1' | head -c1 >/dev/null").arg(big));
+        const Result r = shell(setup + QStringLiteral(R"sh("$CLI" %1%2 | head -c1 >/dev/null)sh").arg(command, input));
+        if (!ignored) {
+            QCOMPARE(reference.status, 128 + SIGPIPE);
+            QCOMPARE(r.status, reference.status);
+            QCOMPARE(r.err, reference.err);
+            QCOMPARE(r.err, QByteArray());
+        } else {
+            QVERIFY2(reference.status != 0 && reference.err.contains("Broken pipe"), reference.err.constData());
+            QCOMPARE(r.status, 2);
+            QCOMPARE(r.err, QByteArray("benri-cli: standard output: Broken pipe\n"));
+        }
     }
 
     void passwords()
