@@ -416,6 +416,29 @@ private slots:
         }
     }
 
+    // A `date` that never ends or never stops printing is stopped: after
+    // 10 seconds, or once it has printed more than a date could be.
+    void endlessDateIsStopped_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QByteArray>("said");
+        QTest::newRow("sleeps") << QByteArray("sleep 60")
+                                << QStringLiteral("benri-cli: date -r 1700000000 が 10 秒以内に終わらなかったため、止めました\n").toUtf8();
+        QTest::newRow("floods") << QByteArray("exec yes 'Tue Nov 14 22:13:20 UTC 2023'")
+                                << QStringLiteral("benri-cli: date -r 1700000000 の出力が長すぎるため、止めました（4096 バイトまで）\n").toUtf8();
+    }
+    void endlessDateIsStopped()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QByteArray, said);
+        file(QStringLiteral("date"), "#!/bin/sh\n" + script + "\n");
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("date")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const Result r = shell(QStringLiteral(R"sh("$CLI" unixtime 1700000000)sh"), {}, dir.path());
+        QCOMPARE(r.status, 2);
+        QCOMPARE(r.err, said);
+        QCOMPARE(r.out, QByteArray());
+    }
+
     // A minus sign before the digits is text, as in the window.
     void negativeTimeIsText()
     {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 using namespace benri;
 
@@ -137,6 +138,54 @@ private slots:
     void errorOutputIsNotTheResult()
     {
         QCOMPARE(ProcessRunner().Execute(QStringLiteral("ls /no/such/folder/anywhere")), QString());
+    }
+
+    // A `date` that takes too long or prints too much (a stand-in first on
+    // the PATH) is stopped at the limits, with all it started, and named.
+    void limits_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("sleeps") << QByteArray("sleep 30") << "date -r 1700000000 が 1 秒以内に終わらなかったため、止めました";
+        QTest::newRow("sleeps in a child")
+            << QByteArray("sleep 30 & echo $! > \"$PIDS\"; wait") << "date -r 1700000000 が 1 秒以内に終わらなかったため、止めました";
+        QTest::newRow("floods") << QByteArray("exec yes 2023年11月15日") << "date -r 1700000000 の出力が長すぎるため、止めました（64 バイトまで）";
+        QTest::newRow("prints too much and ends") << QByteArray("head -c 65 /dev/zero")
+                                                  << "date -r 1700000000 の出力が長すぎるため、止めました（64 バイトまで）";
+    }
+    void limits()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, said);
+        QTemporaryDir dir;
+        QFile date(dir.filePath(QStringLiteral("date")));
+        QVERIFY(date.open(QIODevice::WriteOnly));
+        date.write("#!/bin/sh\n" + script + "\n");
+        date.close();
+        QVERIFY(date.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray pids = QFile::encodeName(dir.filePath(QStringLiteral("pids")));
+        ScopedEnv env{{"PATH", (QFile::encodeName(dir.path()) + ':' + qgetenv("PATH")).constData()}, {"PIDS", pids.constData()}};
+        const ProcessRunner runner(ProcessLimits{1, 64});
+        try {
+            runner.Execute(QStringLiteral("date -r 1700000000"));
+            QFAIL("no error");
+        } catch (const ToolError &e) {
+            QCOMPARE(e.message(), said);
+        }
+        QFile started(QString::fromLocal8Bit(pids));
+        if (started.open(QIODevice::ReadOnly)) {
+            const pid_t child = pid_t(started.readAll().trimmed().toInt());
+            QVERIFY(child > 0);
+            // Gone, or dead and waiting for whoever inherited it to reap it.
+            auto alive = [child] {
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+                if (!stat.open(QIODevice::ReadOnly))
+                    return false;
+                const QByteArray line = stat.readAll();
+                return !line.mid(line.lastIndexOf(')') + 2).startsWith('Z');
+            };
+            QTRY_VERIFY(!alive());
+        }
     }
 
     void programThatCannotStartIsAnError()
