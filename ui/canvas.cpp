@@ -24,6 +24,12 @@ void Canvas::setBackdrop(const QImage &picture)
     update();
 }
 
+void Canvas::setMessage(const QString &message)
+{
+    m_message = message;
+    update();
+}
+
 void Canvas::copy() const
 {
     if (!m_backdrop.isNull())
@@ -32,9 +38,15 @@ void Canvas::copy() const
 
 void Canvas::paintEvent(QPaintEvent *)
 {
-    if (m_backdrop.isNull())
-        return;
     QPainter painter(this);
+    if (m_backdrop.isNull()) {
+        if (!m_message.isEmpty()) {
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                             m_message);
+        }
+        return;
+    }
     // One picture pixel per point; on a high-resolution screen each is
     // repeated, never smoothed, so module edges stay hard.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);

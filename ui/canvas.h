@@ -4,7 +4,8 @@
 #include <QPoint>
 #include <QWidget>
 
-// Shows a backdrop picture at its top left, unscaled, and draws nothing else.
+// Shows a backdrop picture at its top left, unscaled; without one, a message
+// (why there is no picture) in the window's text colour, or nothing.
 // The picture can leave it: a click gives the canvas the focus (it is never
 // reached with Tab), Ctrl+C copies the picture, and it can be dragged out.
 class Canvas : public QWidget
@@ -13,9 +14,12 @@ class Canvas : public QWidget
 public:
     explicit Canvas(QWidget *parent = nullptr);
 
-    // A null image leaves the canvas blank.
+    // A null image leaves the canvas blank, but for its message.
     void setBackdrop(const QImage &picture);
     QImage backdrop() const { return m_backdrop; }
+    // Shown where there is no picture; empty for none.
+    void setMessage(const QString &message);
+    QString message() const { return m_message; }
 
 public slots:
     // Puts the picture, enlarged to print crisply, on the clipboard.
@@ -29,6 +33,7 @@ protected:
 
 private:
     QImage m_backdrop;
+    QString m_message;
     QPoint m_pressPoint;
     bool m_pressed = false;
 };

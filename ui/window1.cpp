@@ -248,7 +248,7 @@ bool Window1::eventFilter(QObject *watched, QEvent *event)
 template <typename Control, typename Signal>
 void Window1::bind(Control *control, Signal signal, void (Window1::*handler)(Control *))
 {
-    connect(control, signal, this, [this, control, handler] { runHandler([&] { (this->*handler)(control); }); });
+    connect(control, signal, this, [this, control, handler] { runHandler([this, control, handler] { (this->*handler)(control); }); });
 }
 
 void Window1::CreateControls()
@@ -535,8 +535,15 @@ void Window1::Event_Open()
     CheckBoxEXCEPT->setChecked(false);
 }
 
-void Window1::runHandler(const std::function<void()> &handler)
+void Window1::runHandler(std::function<void()> handler)
 {
+    // Handlers run one at a time, each to its end, as events come: a press
+    // while one waits runs after it, as it would had the window been
+    // blocked meanwhile.
+    m_handlers.push_back(std::move(handler));
+    if (m_handlerRunning)
+        return;
+    m_handlerRunning = true;
     // The one place where an error that escapes a handler ends: the program
     // goes on, the controls keep what they hold, and the user reads why.
     // While the handler works, the pointer says so.
@@ -545,19 +552,24 @@ void Window1::runHandler(const std::function<void()> &handler)
         BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
         ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
     };
-    try {
-        const BusyCursor busy;
-        handler();
-    } catch (const ToolError &error) {
-        reportError(error.message());
-    } catch (const std::bad_alloc &) {
-        reportError(QStringLiteral("メモリが足りないため、処理を続けられませんでした"));
-    } catch (const std::exception &error) {
-        reportError(QStringLiteral("予期しないエラーが発生しました [%1]").arg(QString::fromLocal8Bit(error.what())));
-    } catch (...) {
-        reportError(QStringLiteral("予期しないエラーが発生しました"));
+    while (!m_handlers.empty()) {
+        const std::function<void()> next = std::move(m_handlers.front());
+        m_handlers.pop_front();
+        try {
+            const BusyCursor busy;
+            next();
+        } catch (const ToolError &error) {
+            reportError(error.message());
+        } catch (const std::bad_alloc &) {
+            reportError(QStringLiteral("メモリが足りないため、処理を続けられませんでした"));
+        } catch (const std::exception &error) {
+            reportError(QStringLiteral("予期しないエラーが発生しました [%1]").arg(QString::fromLocal8Bit(error.what())));
+        } catch (...) {
+            reportError(QStringLiteral("予期しないエラーが発生しました"));
+        }
+        emit workDone();
     }
-    emit workDone();
+    m_handlerRunning = false;
 }
 
 void Window1::reportError(const QString &message)
@@ -719,8 +731,9 @@ void Window1::PushButton10_Action(QPushButton *)
     const QRCodeResult result = MakeQRCode(TFQRText->text());
     QRCanvas->setBackdrop(result.picture);
     m_qrText = result.picture.isNull() ? QString() : TFQRText->text();
-    // The canvas stays blank after a failure; its tooltip tells why.
+    // After a failure the canvas shows why, in place of the symbol.
     const QString why = result.picture.isNull() ? QRErrorMessage(result) : QString();
+    QRCanvas->setMessage(why);
     QRCanvas->setToolTip(why);
     QRCanvas->setAccessibleDescription(why.isEmpty() ? QRCanvasDescription(TFQRText->text()) : why);
 }

@@ -4,6 +4,7 @@
 #include "password/password.h"
 
 #include <QMainWindow>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -91,7 +92,9 @@ private:
 
     template <typename Control, typename Signal>
     void bind(Control *control, Signal signal, void (Window1::*handler)(Control *));
-    void runHandler(const std::function<void()> &handler);
+    // Runs a handler, or, while one is running (waiting for `date` with the
+    // window answering), once that one and those before it have ended.
+    void runHandler(std::function<void()> handler);
     void reportError(const QString &message);
 
     // The QR canvas's menu: copy the symbol, save it as PNG or as SVG.
@@ -105,6 +108,8 @@ private:
     // The password generator's random source, made when the window opens.
     std::unique_ptr<benri::RandomSource> r;
     ErrorReporter m_reportError;
+    std::deque<std::function<void()>> m_handlers; // waiting to run, the first next
+    bool m_handlerRunning = false;
     FileChooser m_chooseFile;
     QString m_qrText; // the text of the symbol the canvas shows
 

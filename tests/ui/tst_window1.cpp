@@ -1052,6 +1052,47 @@ private slots:
         QVERIFY(errors.isEmpty());
     }
 
+    // A `date` that never ends (a stand-in first on the PATH): while it
+    // runs, the window takes keys from the X server, and a press meanwhile
+    // runs once it has been stopped, after 10 seconds; the user reads why,
+    // and the result field keeps what it had.
+    void endlessDateLeavesTheWindowAnswering()
+    {
+        QTemporaryDir dir;
+        QFile date(dir.filePath(QStringLiteral("date")));
+        QVERIFY(date.open(QIODevice::WriteOnly));
+        date.write("#!/bin/sh\nsleep 60\n");
+        date.close();
+        QVERIFY(date.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.path()) + ':' + path);
+
+        tabs()->setCurrentIndex(4);
+        auto *input = get<TextField>("TFUNIXTIME");
+        input->setText(QStringLiteral("1700000000"));
+        get<TextField>("TFSQLDATETIME")->setText(QStringLiteral("kept"));
+        get<TextField>("TextField1")->setText(QStringLiteral("abc"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        bool typed = false;
+        bool pressWaited = false;
+        QTimer::singleShot(500, this, [&] {
+            input->setFocus();
+            pressOnDisplay(window.get(), "x");
+            QTRY_COMPARE(input->text(), QStringLiteral("1700000000x"));
+            typed = true;
+            get<QPushButton>("PushButton1")->click();
+            pressWaited = get<TextArea>("TextArea1")->text().isEmpty();
+        });
+        press("PushButton9");
+        qputenv("PATH", path);
+        QVERIFY(typed);
+        QVERIFY(pressWaited);
+        QCOMPARE(errors, QStringList{QStringLiteral("date -r 1700000000 が 10 秒以内に終わらなかったため、止めました")});
+        QCOMPARE(get<TextField>("TFSQLDATETIME")->text(), QStringLiteral("kept"));
+        QCOMPARE(get<TextArea>("TextArea1")->text(), QStringLiteral("YWJj"));
+    }
+
     // What the screen shows in the canvas decodes, with a command-line
     // reader, to the typed text.
     void qrScreenshotDecodes()
@@ -1079,27 +1120,43 @@ private slots:
                  picture.convertToFormat(QImage::Format_RGB888));
     }
 
-    void qrFailureLeavesTheCanvasBlankAndSaysWhy()
+    // A text that cannot be drawn: the canvas shows why in place of the
+    // symbol (a screen reader reads the same), and the next symbol
+    // replaces the words.
+    void qrFailureIsShownOnTheCanvas()
     {
-        QCOMPARE(get("QRCanvas")->accessibleDescription(), QStringLiteral("QRコードはまだ作成されていません"));
+        auto *canvas = get<Canvas>("QRCanvas");
+        QCOMPARE(canvas->accessibleDescription(), QStringLiteral("QRコードはまだ作成されていません"));
+        auto inkOnCanvas = [canvas] {
+            const QImage shot = canvas->grab().toImage();
+            const QRgb ground = shot.pixel(shot.width() - 1, shot.height() - 1);
+            int ink = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    ink += shot.pixel(x, y) != ground;
+            return ink;
+        };
+        QCOMPARE(inkOnCanvas(), 0);
         get<TextField>("TFQRText")->setText(QStringLiteral("first"));
         press("PushButton10");
-        QVERIFY(!get<Canvas>("QRCanvas")->backdrop().isNull());
+        QVERIFY(!canvas->backdrop().isNull());
         get<TextField>("TFQRText")->setText(QString(8000, u'x'));
         press("PushButton10");
-        auto *canvas = get<Canvas>("QRCanvas");
         QVERIFY(canvas->backdrop().isNull());
-        QVERIFY2(canvas->toolTip().startsWith(QStringLiteral("QRコードを作成できません: 文字列が長すぎます [ErrorTooLong: ")),
-                 qPrintable(canvas->toolTip()));
-        QCOMPARE(canvas->accessibleDescription(), canvas->toolTip());
+        QVERIFY2(canvas->message().startsWith(QStringLiteral("QRコードを作成できません: 文字列が長すぎます [ErrorTooLong: ")),
+                 qPrintable(canvas->message()));
+        QVERIFY(inkOnCanvas() > 200);
+        QCOMPARE(canvas->toolTip(), canvas->message());
+        QCOMPARE(canvas->accessibleDescription(), canvas->message());
         QCOMPARE(canvas->geometry().size(), QSize(526, 476));
         get<TextField>("TFQRText")->setText(QString());
         press("PushButton10");
         QVERIFY(canvas->backdrop().isNull());
-        QVERIFY(canvas->toolTip().contains(QStringLiteral("[ErrorInvalidData: ")));
+        QVERIFY(canvas->message().contains(QStringLiteral("[ErrorInvalidData: ")));
         get<TextField>("TFQRText")->setText(QStringLiteral("again"));
         press("PushButton10");
         QVERIFY(!canvas->backdrop().isNull());
+        QCOMPARE(canvas->message(), QString());
         QCOMPARE(canvas->toolTip(), QString());
         QCOMPARE(canvas->accessibleDescription(), QStringLiteral("「again」のQRコード"));
         QVERIFY(errors.isEmpty());
