@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
@@ -75,7 +74,16 @@ TextSizeCache::TextSizeCache(QString path)
 
 QString TextSizeCache::DefaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/text-size");
+    // As the XDG rules have it: $XDG_CACHE_HOME when it is an absolute
+    // path (a relative one is ignored), else $HOME/.cache. A HOME that is
+    // unset, relative or no folder gives no cache folder at all.
+    const QString cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cacheHome.startsWith(u'/'))
+        return cacheHome + QStringLiteral("/benri/text-size");
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.startsWith(u'/') || !QFileInfo(home).isDir())
+        return {};
+    return home + QStringLiteral("/.cache/benri/text-size");
 }
 
 std::optional<int> TextSizeCache::recall(const QString &key) const
@@ -99,8 +107,15 @@ void TextSizeCache::remember(const QString &key, int pixels)
             text += entry.key + ' ' + QByteArray::number(entry.pixels) + '\n';
     // Never through a link that stands at the cache's place: the link is
     // replaced, and whatever it points to is left alone. A cache that cannot
-    // be written is no loss.
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // be written is no loss. Folders that are missing are made for this
+    // user alone (0700), as the XDG rules ask.
+    if (m_path.isEmpty())
+        return;
+    const QByteArray folder = QFile::encodeName(QFileInfo(m_path).absolutePath());
+    for (qsizetype at = 1; at <= folder.size(); ++at) {
+        if (at == folder.size() || folder[at] == '/')
+            ::mkdir(folder.left(at).constData(), 0700); // one that is there already stays as it is
+    }
     benri::SaveFile(QFile::encodeName(m_path).toStdString(), std::string_view(text.constData(), std::size_t(text.size())),
              benri::LinkHandling::ReplaceLink);
 }

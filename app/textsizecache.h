@@ -15,6 +15,8 @@ class TextSizeCache
 public:
     explicit TextSizeCache(QString path = DefaultPath());
 
+    // $XDG_CACHE_HOME/benri/text-size, or ~/.cache/benri/text-size; empty,
+    // and no cache kept, where the environment names no usable folder.
     static QString DefaultPath();
 
     std::optional<int> recall(const QString &key) const;

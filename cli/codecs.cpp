@@ -3,37 +3,44 @@
 #include "stream/stream.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace benri::cli {
 namespace {
 
-// The character set's stage comes before an encoder and after a decoder;
-// UTF-8 has none, its bytes pass as they are.
+// Without a character set the codecs work on bytes as they are. With one,
+// on text: what is encoded must be UTF-8 and is encoded in the set first;
+// what is decoded is read in the set and written as UTF-8, bytes that make
+// no character becoming U+FFFD, and a percent-encoded text's characters
+// that are not escapes are encoded in the set before the escapes' bytes
+// join them.
 std::vector<std::unique_ptr<ByteStream>> stagesFor(const CodecCommand &c)
 {
+    std::optional<CharsetChoice> charset;
+    if (c.charset != Charset::Bytes)
+        charset = c.charset == Charset::ShiftJis ? CharsetChoice::ShiftJIS : CharsetChoice::UTF8;
     std::unique_ptr<ByteStream> codec;
     switch (c.codec) {
     case CodecCommand::Codec::Base64:
         codec = c.decode ? MakeBase64Decoder() : MakeBase64Encoder(c.wrap);
         break;
     case CodecCommand::Codec::Uri:
-        codec = c.decode ? MakeUriDecoder() : MakeUriEncoder();
+        codec = !c.decode ? MakeUriEncoder() : charset ? MakeUriTextDecoder(*charset) : MakeUriDecoder();
         break;
     case CodecCommand::Codec::Base32:
         codec = c.decode ? MakeBase32Decoder() : MakeBase32Encoder();
         break;
     }
     std::vector<std::unique_ptr<ByteStream>> stages;
-    const CharsetChoice charset = c.charset == Charset::ShiftJis ? CharsetChoice::ShiftJIS : CharsetChoice::UTF8;
     if (c.decode) {
         stages.push_back(std::move(codec));
-        if (charset != CharsetChoice::UTF8)
-            stages.push_back(MakeCharsetToText(charset));
+        if (charset)
+            stages.push_back(MakeCharsetToText(*charset));
     } else {
-        if (charset != CharsetChoice::UTF8)
-            stages.push_back(MakeTextToCharset(charset));
+        if (charset)
+            stages.push_back(MakeTextToCharset(*charset));
         stages.push_back(std::move(codec));
     }
     return stages;

@@ -211,8 +211,11 @@ template <typename T>
 Option<T> charsetOption()
 {
     return {0, "charset", "utf8|sjis",
-            "Character set of the text: utf8 or sjis (utf8). Text to encode in sjis must be UTF-8; "
-            "the offset of a byte that is not is named.",
+            "Work on text in this character set, utf8 or sjis, rather than on bytes as they are. "
+            "Text to encode must be UTF-8 (the offset of a byte that is not is named) and is encoded "
+            "in the set; decoded bytes are read in the set and written as UTF-8, each run of bytes "
+            "that makes no character becoming U+FFFD, as browsers read them. With uri -d, characters "
+            "that are not escapes are encoded in the set before the escapes' bytes join them.",
             [](T &c, const std::string &v) { return setCharset(c.charset, v); }};
 }
 

@@ -11,7 +11,9 @@
 
 namespace benri::cli {
 
-enum class Charset { Utf8, ShiftJis };
+// What the codecs take the bytes of their text for: bytes as they are (no
+// character set named), or text in UTF-8 or Shift_JIS.
+enum class Charset { Bytes, Utf8, ShiftJis };
 
 // An input named on the command line; empty or "-" for standard input.
 struct InputFile
@@ -42,7 +44,7 @@ struct CodecCommand
     Codec codec = Codec::Base64;
     bool decode = false;
     std::int64_t wrap = 76; // Base64's columns a line; 0 for one line
-    Charset charset = Charset::Utf8;
+    Charset charset = Charset::Bytes;
     InputFile input;
 };
 

@@ -288,6 +288,59 @@ private slots:
         QCOMPARE(later.recall(QStringLiteral("a")), 11);
     }
 
+    // Where the cache lives, as the XDG rules say: a relative
+    // XDG_CACHE_HOME is ignored, and without a usable HOME there is no
+    // cache, so nothing is written in the working folder or under "/".
+    void cachePlace_data()
+    {
+        QTest::addColumn<QString>("cacheHome"); // null: unset
+        QTest::addColumn<QString>("home");      // "@" stands for a folder that exists
+        QTest::addColumn<QString>("path");      // "@" as above; empty: no cache
+        QTest::newRow("XDG_CACHE_HOME") << "@/xdg" << "@" << "@/xdg/benri/text-size";
+        QTest::newRow("HOME") << QString() << "@" << "@/.cache/benri/text-size";
+        QTest::newRow("empty XDG_CACHE_HOME") << "" << "@" << "@/.cache/benri/text-size";
+        QTest::newRow("relative XDG_CACHE_HOME") << "relcache" << "@" << "@/.cache/benri/text-size";
+        QTest::newRow("no HOME") << QString() << QString() << "";
+        QTest::newRow("relative HOME") << QString() << "home" << "";
+        QTest::newRow("HOME that is no folder") << QString() << "@/missing" << "";
+        QTest::newRow("relative XDG_CACHE_HOME, no HOME") << "relcache" << QString() << "";
+    }
+    void cachePlace()
+    {
+        QFETCH(QString, cacheHome);
+        QFETCH(QString, home);
+        QFETCH(QString, path);
+        QTemporaryDir folder;
+        QTemporaryDir working;
+        const QByteArray savedHome = qgetenv("HOME");
+        const QByteArray savedCacheHome = qgetenv("XDG_CACHE_HOME");
+        const bool hadCacheHome = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(working.path()));
+        auto set = [](const char *name, const QString &value) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, QFile::encodeName(value));
+        };
+        set("XDG_CACHE_HOME", cacheHome.isNull() ? QString() : cacheHome.replace(u'@', folder.path()));
+        set("HOME", home.isNull() ? QString() : home.replace(u'@', folder.path()));
+        const QString found = TextSizeCache::DefaultPath();
+        TextSizeCache(found).remember(QStringLiteral("a"), 12);
+        QDir::setCurrent(before);
+        qputenv("HOME", savedHome);
+        if (hadCacheHome)
+            qputenv("XDG_CACHE_HOME", savedCacheHome);
+        else
+            qunsetenv("XDG_CACHE_HOME");
+        QCOMPARE(found, path.replace(u'@', folder.path()));
+        QCOMPARE(QDir(working.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        if (path.startsWith(folder.path())) {
+            QCOMPARE(TextSizeCache(found).recall(QStringLiteral("a")), 12);
+            QCOMPARE(QFileInfo(QFileInfo(found).path()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        }
+    }
+
     // Whatever stands at the cache's place, the cache reads only a small
     // regular file, at once, and writes only a file of its own there: a
     // pipe does not block it, a device does not fill the memory, and a

@@ -6,12 +6,15 @@
 #include "qrreader.h"
 #include "smalldisk.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,6 +155,68 @@ private slots:
                  encodable);
         QCOMPARE(both({QStringLiteral("uri"), QStringLiteral("--charset"), QStringLiteral("sjis")}, QStringLiteral("テスト").toUtf8()),
                  QByteArray("%83e%83X%83g\n"));
+    }
+
+    // Decoded text as Python reads it (urllib's unquote, b64decode then
+    // decode with errors="replace"): characters between escapes are text in
+    // the chosen set, and bytes that make no character become U+FFFD, in
+    // either set, from uri -d and base64 -d alike.
+    void decodedTextAsPython_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QString>("python"); // Python's name of the set
+        QTest::addColumn<QString>("input");
+        struct Row
+        {
+            const char *name;
+            const char *charset;
+            const char *python;
+            const char *input;
+        };
+        const Row rows[] = {
+            {"あ between escapes", "sjis", "shift_jis", "あ%82%A0"},
+            {"あ after escapes", "sjis", "shift_jis", "%82%A0あ"},
+            {"a trail byte that is a letter", "sjis", "shift_jis", "テ%83X%83g"},
+            {"no escapes", "sjis", "shift_jis", "日本語 a+b"},
+            {"NEC row 13", "sjis", "cp932", "%87%40①"},
+            {"a lone lead byte", "sjis", "shift_jis", "%82"},
+            {"0xFF", "sjis", "shift_jis", "%FF%41"},
+            {"a lead byte before a blank", "sjis", "shift_jis", "%82%20"},
+            {"UTF-8 read as Shift_JIS", "sjis", "shift_jis", "%E3%81%82"},
+            {"UTF-8 between escapes", "utf8", "utf-8", "あ%E3%81%82"},
+            {"UTF-8 cut short", "utf8", "utf-8", "%E3%81x"},
+            {"overlong UTF-8", "utf8", "utf-8", "%C0%AF"},
+            {"a surrogate", "utf8", "utf-8", "%ED%A0%80"},
+            {"Shift_JIS read as UTF-8", "utf8", "utf-8", "%83e%83X%83g"},
+        };
+        for (const Row &row : rows) {
+            for (const char *command : {"uri", "base64"})
+                QTest::addRow("%s, %s", command, row.name) << QString::fromLatin1(command) << QString::fromLatin1(row.charset)
+                                                           << QString::fromLatin1(row.python) << QString::fromUtf8(row.input);
+        }
+    }
+    void decodedTextAsPython()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, charset);
+        QFETCH(QString, python);
+        QFETCH(QString, input);
+        // For base64 -d, the bytes uri -d would decode, in Base64.
+        const QString script = command == QLatin1String("uri")
+            ? QStringLiteral("import sys, urllib.parse\n"
+                             "sys.stdout.buffer.write(urllib.parse.unquote(sys.argv[1], encoding=sys.argv[2]).encode())")
+            : QStringLiteral("import sys, base64, urllib.parse\n"
+                             "b = urllib.parse.unquote_to_bytes(sys.argv[1].encode(sys.argv[2]))\n"
+                             "print(base64.b64encode(b).decode())\n"
+                             "sys.stderr.buffer.write(b.decode(sys.argv[2], 'replace').encode())");
+        const Result reference = runProgram(QStringLiteral("python3"), {QStringLiteral("-c"), script, input, python});
+        QCOMPARE(reference.status, 0);
+        const QByteArray cliInput = command == QLatin1String("uri") ? input.toUtf8() : reference.out;
+        const QByteArray expected = command == QLatin1String("uri") ? reference.out : reference.err;
+        const Result r = cli({command, QStringLiteral("-d"), QStringLiteral("--charset"), charset}, cliInput);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(QString::fromUtf8(r.out), QString::fromUtf8(expected));
     }
 
     // Large inputs through pipes, arriving in pieces of whatever size the
@@ -302,6 +367,10 @@ private slots:
         QTest::newRow("short password") << QStringList{"password", "-l", "7"} << QByteArray() << QByteArray("8 to 256");
         QTest::newRow("not in Shift_JIS") << QStringList{"base64", "--charset", "sjis"} << QStringLiteral("一行目\n二行目の😀").toUtf8()
                                           << QStringLiteral("2行目 5文字目: Shift_JIS で表せない文字があります: 「😀」(U+1F600)").toUtf8();
+        QTest::newRow("not in Shift_JIS, between escapes") << QStringList{"uri", "-d", "--charset", "sjis"} << QStringLiteral("%82%A0😀").toUtf8()
+                                                           << QStringLiteral("standard input: Shift_JIS で表せない文字があります: 「😀」(U+1F600)（オフセット 6）").toUtf8();
+        QTest::newRow("not UTF-8, between escapes") << QStringList{"uri", "-d", "--charset", "utf8"} << QByteArray("%41\xff")
+                                                    << QStringLiteral("standard input: UTF-8 として正しくないバイト 0xFF があります（オフセット 3）").toUtf8();
         QTest::newRow("QR file type") << QStringList{"qr", "-o", "code.gif", "x"} << QByteArray() << QByteArray(".png or .svg");
         QTest::newRow("extra FILE") << QStringList{"base64", "f1", "f2"} << QByteArray() << QByteArray("extra operand 'f2'");
         QTest::newRow("extra FILE for regex") << QStringList{"regex", "a", "f1", "f2"} << QByteArray() << QByteArray("extra operand 'f2'");
@@ -384,7 +453,7 @@ private slots:
         QVERIFY2(!r.out.contains("\xef\xbf\xbd"), r.out.constData());
     }
 
-    // The UTF-8 codecs carry bytes, whatever they are.
+    // Without a character set the codecs carry bytes, whatever they are.
     void utf8CodecsPassAnyBytes()
     {
         const QByteArray bytes("\xff\xfe a \xed\xa0\x80 \xc3");
@@ -510,6 +579,29 @@ private slots:
         QCOMPARE(svgFile.readAll(), oldSvg);
         QCOMPARE(ReadQRCodeWithCommand(QStringLiteral("zbarimg"), disk.path(QStringLiteral("keep.png"))), QStringLiteral("old"));
         QCOMPARE(disk.names(), (QStringList{"filler", "keep.png", "keep.svg"}));
+    }
+
+    // As an ordinary user in a folder of their own, a write-protected PNG of
+    // another owner is not replaced, as `cp` and `echo >` refuse it.
+    void writeProtectedFileIsRefused()
+    {
+        if (getuid() != 0)
+            QSKIP("acting as another user needs root");
+        QTemporaryDir folder;
+        QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0777) == 0);
+        const QString target = folder.filePath(QStringLiteral("t.png"));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0444) == 0);
+        const QString asNobody = QStringLiteral("runuser -u nobody -- %1 '%2' 2>&1; echo \"status $?\"");
+        const Result cp = shell(asNobody.arg(QStringLiteral("cp /dev/null"), target));
+        QVERIFY2(cp.out.contains("Permission denied") && cp.out.endsWith("status 1\n"), cp.out.constData());
+        const Result r = shell(asNobody.arg(QStringLiteral(R"sh("$CLI" qr hello -o)sh"), target));
+        QCOMPARE(r.out, (QStringLiteral("benri-cli: ") + target + QStringLiteral(": Permission denied\nstatus 2\n")).toUtf8());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("old"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"t.png"});
     }
 
     // A reader that stops early (`head`): the program ends as coreutils'

@@ -265,6 +265,38 @@ private slots:
         QCOMPARE(DecodeURLComponent(text).toHex(), expected.toHex());
     }
 
+    // In Shift_JIS the characters between escapes are text, encoded in the
+    // set before the escapes' bytes join them; bytes that make no character
+    // become U+FFFD. As Python's urllib.parse.unquote(text,
+    // encoding="shift_jis") reads them.
+    void percentDecodingInShiftJis_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("あ between escapes") << "あ%82%A0" << "ああ";
+        QTest::newRow("あ after escapes") << "%82%A0あ" << "ああ";
+        QTest::newRow("a trail byte that is a letter") << "テ%83X%83g" << "テスト";
+        QTest::newRow("half-width kana and escapes") << "ｱ%B1" << "ｱｱ";
+        QTest::newRow("a lead byte before a blank") << "%82%20" << "\uFFFD ";
+        QTest::newRow("0xFF") << "%FF%41" << "\uFFFDA";
+    }
+    void percentDecodingInShiftJis()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, text);
+        QCOMPARE(UriDecodeText(input, SJIS), text);
+    }
+
+    void characterShiftJisLacksBetweenEscapesIsNamed()
+    {
+        try {
+            (void)UriDecodeText(QStringLiteral("%82%A0😀"), SJIS);
+            QFAIL("no error");
+        } catch (const ToolError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("U+1F600")), qPrintable(e.message()));
+        }
+    }
+
     void percentDecodingBase64TextGivesItBack()
     {
         QCOMPARE(UriDecodeText(QStringLiteral("44GC"), UTF8), QStringLiteral("44GC"));
@@ -293,7 +325,10 @@ private slots:
         for (const CharsetChoice choice : {UTF8, SJIS}) {
             for (const QString &text : {asLatin1, asUtf8}) {
                 (void)Base64DecodeText(text, choice);
-                (void)UriDecodeText(text, choice);
+                try {
+                    (void)UriDecodeText(text, choice);
+                } catch (const ToolError &) { // a character Shift_JIS cannot hold, named
+                }
             }
             (void)CharsetToText(bytes, choice);
         }

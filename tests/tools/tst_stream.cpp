@@ -111,6 +111,17 @@ private slots:
         const QByteArray brokenSjis = QByteArray::fromHex("82a0" "81" "41" "81" "7f" "fd" "a1" "82");
         QTest::newRow("from sjis, broken") << "from-sjis" << brokenSjis
                                            << CharsetToText(brokenSjis, CharsetChoice::ShiftJIS).toUtf8();
+        // Text between escapes, in either set, as the window decodes it.
+        const QString between = QStringLiteral("あ%82%A0テ%83X%83g ｱ%B1%FF%41%82%20😀\n");
+        // あ, its bytes, テ, then 0x83 with the letters X and g (ス and ト), ｱ and
+        // its byte, and bytes that make no character.
+        QTest::newRow("uri -d text in sjis") << "uri-d-sjis" << QStringLiteral("あ%82%A0テ%83X%83g ｱ%B1%FF%41%82%20\n").toUtf8()
+                                             << QByteArray::fromHex("82a082a0836583588367" "20b1b1ff418220");
+        QTest::newRow("uri -d text in utf8") << "uri-d-utf8" << between.toUtf8() << DecodeURLComponent(between).chopped(1);
+        // Bytes read as UTF-8: what is not becomes U+FFFD, as the window reads it.
+        const QByteArray brokenUtf8 = QByteArray::fromHex("e381" "41" "c0af" "eda080" "f09f98" "80" "e38182" "f4908080" "f09f9880" "e3");
+        QTest::newRow("from utf8, broken") << "from-utf8" << brokenUtf8 << CharsetToText(brokenUtf8, CharsetChoice::UTF8).toUtf8();
+        QTest::newRow("to utf8") << "to-utf8" << japanese << japanese;
     }
 
     // Every way of cutting the input in two, and in pieces of every size.
@@ -131,6 +142,10 @@ private slots:
             {"uri-d", MakeUriDecoder},
             {"to-sjis", [] { return MakeTextToCharset(CharsetChoice::ShiftJIS); }},
             {"from-sjis", [] { return MakeCharsetToText(CharsetChoice::ShiftJIS); }},
+            {"uri-d-sjis", [] { return MakeUriTextDecoder(CharsetChoice::ShiftJIS); }},
+            {"uri-d-utf8", [] { return MakeUriTextDecoder(CharsetChoice::UTF8); }},
+            {"to-utf8", [] { return MakeTextToCharset(CharsetChoice::UTF8); }},
+            {"from-utf8", [] { return MakeCharsetToText(CharsetChoice::UTF8); }},
         };
         const Factory make = makers.value(stream);
         QCOMPARE(whole(make, input), expected);

@@ -78,6 +78,39 @@ inline Utf8Check CheckUtf8(const char *data, std::size_t size)
     return {size, false};
 }
 
+// How many bytes at `p` (where CheckUtf8 found no character) one U+FFFD
+// stands for: a lead byte with the continuation bytes it allows before the
+// first it does not (the maximal subpart), or the one byte that begins
+// nothing. At least 1, and never past `end`.
+inline std::size_t InvalidUtf8Length(const unsigned char *p, const unsigned char *end)
+{
+    const unsigned b = *p;
+    int length = 0;
+    unsigned lower = 0x80;
+    unsigned upper = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        lower = b == 0xE0 ? 0xA0 : 0x80;
+        upper = b == 0xED ? 0x9F : 0xBF;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        lower = b == 0xF0 ? 0x90 : 0x80;
+        upper = b == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 1;
+    }
+    std::size_t taken = 1;
+    for (int i = 1; i < length && p + i < end; ++i) {
+        const unsigned next = p[i];
+        if (next < (i == 1 ? lower : 0x80) || next > (i == 1 ? upper : 0xBF))
+            break;
+        ++taken;
+    }
+    return taken;
+}
+
 // What the user reads about bytes that are not UTF-8: where the first one
 // stands, counted in bytes from 0, and its value.
 inline std::string InvalidUtf8Message(std::uint64_t offset, unsigned char byte)

@@ -4,9 +4,11 @@
 #include <array>
 #include <cstring>
 
+#include "charset/shiftjis.h"
 #include "codec/base64writer.h"
 #include "codec/codecparts.h"
 #include "parallel.h"
+#include "toolerror.h"
 
 namespace benri {
 namespace {
@@ -299,7 +301,33 @@ QString UriEncodeText(const QString &text, CharsetChoice choice)
 
 QString UriDecodeText(const QString &text, CharsetChoice choice)
 {
-    return CharsetToText(DecodeURLComponent(text), choice);
+    if (choice == CharsetChoice::UTF8)
+        return CharsetToText(DecodeURLComponent(text), choice);
+    // As DecodeURLComponent, but the characters that are not escapes are
+    // encoded in Shift_JIS (at most two bytes each), so that they and the
+    // escapes' bytes are read as one text.
+    QByteArray bytes(text.size() * 2, Qt::Uninitialized);
+    char *o = bytes.data();
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = p[i];
+        if (c == u'%' && i + 2 < n) {
+            const int hi = HexValue(p[i + 1]);
+            const int lo = HexValue(p[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                *o++ = char(hi << 4 | lo);
+                i += 2;
+                continue;
+            }
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+            c = QChar::surrogateToUcs4(char16_t(c), p[++i]);
+        if (!shiftjis::Put(c, o))
+            throw ToolError(QString::fromStdString(shiftjis::UnencodableMessage(c)));
+    }
+    bytes.truncate(o - bytes.constData());
+    return CharsetToText(bytes, choice);
 }
 
 } // namespace benri

@@ -29,6 +29,10 @@ QByteArray DecodeURLComponent(const QString &data);
 QString Base64EncodeText(const QString &text, CharsetChoice choice);
 QString Base64DecodeText(const QString &text, CharsetChoice choice);
 QString UriEncodeText(const QString &text, CharsetChoice choice);
+// Percent-decoding of a text whose bytes are in `choice`: escapes give
+// their bytes, every other character its bytes in the chosen set, and the
+// bytes are read in that set (so "あ%82%A0" is ああ in Shift_JIS). A
+// character the set cannot hold raises ToolError naming it.
 QString UriDecodeText(const QString &text, CharsetChoice choice);
 
 } // namespace benri

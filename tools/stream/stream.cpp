@@ -7,7 +7,9 @@
 #include "codec/codecparts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace benri {
@@ -280,15 +282,25 @@ private:
     bool m_written = false;
 };
 
+// "%" and two hex digits become that byte. Every other byte stays, or,
+// decoding text in a character set, is UTF-8 text, encoded in that set
+// before the escapes' bytes join it (so that "あ%82%A0" is two あ in
+// Shift_JIS); a byte that is not UTF-8 there, or a character the set
+// cannot hold, raises StreamError naming its offset in the input.
 class UriDecoder final : public ByteStream
 {
 public:
+    explicit UriDecoder(std::optional<CharsetChoice> text = std::nullopt)
+        : m_text(text)
+    {
+    }
     void Feed(std::string_view in, std::string &out) override
     {
         std::string data;
         in = afterCarry(m_carry, in, data);
         // What the next piece may finish waits for it: an escape cut short,
-        // or a line ending that may turn out to be the last.
+        // a line ending that may turn out to be the last, or a character
+        // of the text cut short.
         std::size_t keep = 0;
         const std::size_t n = in.size();
         if (n >= 1 && (in[n - 1] == '\n' || in[n - 1] == '\r'))
@@ -297,6 +309,8 @@ public:
             keep = 1;
         else if (n >= 2 && in[n - 2] == '%')
             keep = 2;
+        else if (m_text)
+            keep = cutCharacter(in);
         decode(in.substr(0, n - keep), out);
         m_carry.assign(in.substr(n - keep));
     }
@@ -312,26 +326,139 @@ public:
     }
 
 private:
-    static void decode(std::string_view in, std::string &out)
+    // The bytes at the end of `in` that begin a UTF-8 character and not
+    // all of it.
+    static std::size_t cutCharacter(std::string_view in)
+    {
+        const std::size_t n = in.size();
+        for (std::size_t back = 1; back <= 4 && back <= n; ++back) {
+            const auto b = static_cast<unsigned char>(in[n - back]);
+            if ((b & 0xC0) == 0x80)
+                continue; // a continuation byte: its lead is further back
+            const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            return length > back ? back : 0;
+        }
+        return 0;
+    }
+
+    void decode(std::string_view in, std::string &out)
     {
         char *o = grow(out, in.size());
         const std::size_t n = in.size();
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < n;) {
             const char c = in[i];
             if (c == '%' && i + 2 < n) {
                 const int hi = HexValue(static_cast<unsigned char>(in[i + 1]));
                 const int lo = HexValue(static_cast<unsigned char>(in[i + 2]));
                 if (hi >= 0 && lo >= 0) {
                     *o++ = char(hi << 4 | lo);
-                    i += 2;
+                    i += 3;
                     continue;
                 }
             }
-            *o++ = c;
+            if (!m_text) {
+                *o++ = c;
+                ++i;
+                continue;
+            }
+            // Text up to the next escape, in the chosen set.
+            std::size_t end = in.find('%', i + 1);
+            if (end == std::string_view::npos)
+                end = n;
+            const std::string_view text = in.substr(i, end - i);
+            const Utf8Check check = CheckUtf8(text.data(), text.size());
+            if (check.valid != text.size())
+                throw StreamError(InvalidUtf8Message(m_offset + i + check.valid,
+                                                     static_cast<unsigned char>(text[check.valid])));
+            if (*m_text == CharsetChoice::ShiftJIS) {
+                char32_t bad = 0;
+                const char *stop = shiftjis::FromUtf8(text.data(), text.data() + text.size(), o, &bad);
+                if (stop != text.data() + text.size())
+                    throw StreamError(shiftjis::UnencodableMessage(bad) + "（オフセット "
+                                      + std::to_string(m_offset + i + std::size_t(stop - text.data())) + "）");
+            } else {
+                std::memcpy(o, text.data(), text.size());
+                o += text.size();
+            }
+            i = end;
         }
         shrinkTo(out, o);
+        m_offset += n;
     }
 
+    const std::optional<CharsetChoice> m_text;
+    std::string m_carry;
+    std::uint64_t m_offset = 0; // input bytes decoded before
+};
+
+// UTF-8 text checked: it passes unchanged, and a byte that is not UTF-8 is
+// an error naming its offset. A character cut by a piece's end waits for
+// the rest.
+class Utf8Checked final : public ByteStream
+{
+public:
+    void Feed(std::string_view in, std::string &out) override
+    {
+        std::string data;
+        in = afterCarry(m_carry, in, data);
+        const Utf8Check check = CheckUtf8(in.data(), in.size());
+        if (check.valid < in.size() && !check.cutShort)
+            fail(m_offset + check.valid, in[check.valid]);
+        out.append(in.substr(0, check.valid));
+        m_offset += check.valid;
+        m_carry.assign(in.substr(check.valid));
+    }
+    void Finish(std::string &) override
+    {
+        if (!m_carry.empty()) // the input ended inside a character
+            fail(m_offset, m_carry.front());
+    }
+
+private:
+    [[noreturn]] static void fail(std::uint64_t offset, char byte)
+    {
+        throw StreamError(InvalidUtf8Message(offset, static_cast<unsigned char>(byte)));
+    }
+
+    std::string m_carry;
+    std::uint64_t m_offset = 0;
+};
+
+// Bytes read as UTF-8: well-formed text passes unchanged, and bytes that
+// make no character become U+FFFD, as CharsetToText reads them. A
+// character cut by a piece's end waits for the rest.
+class Utf8ToText final : public ByteStream
+{
+public:
+    void Feed(std::string_view in, std::string &out) override
+    {
+        std::string data;
+        in = afterCarry(m_carry, in, data);
+        const auto *p = reinterpret_cast<const unsigned char *>(in.data());
+        const auto *end = p + in.size();
+        while (p < end) {
+            const Utf8Check check = CheckUtf8(reinterpret_cast<const char *>(p), std::size_t(end - p));
+            out.append(reinterpret_cast<const char *>(p), check.valid);
+            p += check.valid;
+            if (p == end)
+                break;
+            if (check.cutShort) { // may be finished by the next piece
+                m_carry.assign(reinterpret_cast<const char *>(p), std::size_t(end - p));
+                break;
+            }
+            out += kReplacementUtf8;
+            p += InvalidUtf8Length(p, end);
+        }
+    }
+    void Finish(std::string &out) override
+    {
+        if (!m_carry.empty()) // a character the input ended in
+            out += kReplacementUtf8;
+        m_carry.clear();
+    }
+
+private:
+    static constexpr const char *kReplacementUtf8 = "\xEF\xBF\xBD";
     std::string m_carry;
 };
 
@@ -450,6 +577,7 @@ std::unique_ptr<ByteStream> MakeBase64Encoder(std::int64_t lineWrap)
 std::unique_ptr<ByteStream> MakeBase64Decoder() { return std::make_unique<Base64Decoder>(); }
 std::unique_ptr<ByteStream> MakeUriEncoder() { return std::make_unique<UriEncoder>(); }
 std::unique_ptr<ByteStream> MakeUriDecoder() { return std::make_unique<UriDecoder>(); }
+std::unique_ptr<ByteStream> MakeUriTextDecoder(CharsetChoice choice) { return std::make_unique<UriDecoder>(choice); }
 std::unique_ptr<ByteStream> MakeBase32Encoder() { return std::make_unique<Base32Encoder>(); }
 std::unique_ptr<ByteStream> MakeBase32Decoder() { return std::make_unique<Base32Decoder>(); }
 
@@ -457,14 +585,14 @@ std::unique_ptr<ByteStream> MakeTextToCharset(CharsetChoice choice)
 {
     if (choice == CharsetChoice::ShiftJIS)
         return std::make_unique<Utf8ToShiftJis>();
-    return std::make_unique<Unchanged>();
+    return std::make_unique<Utf8Checked>();
 }
 
 std::unique_ptr<ByteStream> MakeCharsetToText(CharsetChoice choice)
 {
     if (choice == CharsetChoice::ShiftJIS)
         return std::make_unique<ShiftJisToUtf8>();
-    return std::make_unique<Unchanged>();
+    return std::make_unique<Utf8ToText>();
 }
 
 } // namespace benri

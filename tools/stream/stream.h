@@ -49,6 +49,12 @@ std::unique_ptr<ByteStream> MakeUriEncoder();
 // "%" and two hex digits become that byte; every other byte stays, but for
 // one line ending (LF or CR LF) at the very end, which the encoder wrote.
 std::unique_ptr<ByteStream> MakeUriDecoder();
+// The same for percent-encoded text whose bytes are in `choice`: every
+// character that is not an escape is UTF-8 text and is encoded in that set
+// before the escapes' bytes join it, so that "あ%82%A0" gives the bytes of
+// ああ in Shift_JIS. A byte that is not UTF-8 there, and a character the
+// set cannot hold, raise StreamError naming its offset in the input.
+std::unique_ptr<ByteStream> MakeUriTextDecoder(CharsetChoice choice);
 // RFC 4648 Base32 without padding, with a line feed at the end.
 std::unique_ptr<ByteStream> MakeBase32Encoder();
 // RFC 4648 Base32, padded or not: line breaks, spaces and tabs are
@@ -59,10 +65,12 @@ std::unique_ptr<ByteStream> MakeBase32Decoder();
 // UTF-8 text to the chosen character set, as the window converts it. A
 // character Shift_JIS cannot hold raises StreamError naming it and where it
 // stands (line and character, counted from 1); bytes that are not UTF-8
-// raise StreamError naming the offset of the first. UTF-8 passes unchanged.
+// raise StreamError naming the offset of the first. Well-formed UTF-8 passes
+// unchanged.
 std::unique_ptr<ByteStream> MakeTextToCharset(CharsetChoice choice);
-// The chosen character set to UTF-8 text, as the window reads it (bytes
-// that make no character become U+FFFD). UTF-8 passes unchanged.
+// Bytes in the chosen character set to UTF-8 text, as the window reads
+// them: bytes that make no character become U+FFFD (the one rule for every
+// set, see charsetchoice.h).
 std::unique_ptr<ByteStream> MakeCharsetToText(CharsetChoice choice);
 
 } // namespace benri
