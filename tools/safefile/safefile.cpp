@@ -206,8 +206,9 @@ void syncFolder(const std::string &folder)
 // Where the file system can, it has no name until it is published, so that
 // nothing of it outlives a process killed meanwhile (O_TMPFILE, then
 // linkat). Where it cannot (network and some older or foreign file
-// systems), it is made under a hidden random name at once, and a kill
-// leaves that name behind.
+// systems, or no /proc for an unprivileged process on an older kernel),
+// it is made under its random name at once, and a kill leaves that name
+// behind.
 class NewFile
 {
 public:
@@ -378,19 +379,26 @@ bool readAttributes(const std::string &path, std::vector<Attribute> &attributes)
 bool carryOver(int fd, const struct stat &old, const std::vector<Attribute> &attributes)
 {
     bool hadAcl = false;
+    std::string now;
     for (const Attribute &a : attributes) {
         hadAcl = hadAcl || a.name == kAccessAcl;
+        // One the new file has already (a security label the system gave
+        // it) is not set again, which this user may not be allowed to do.
+        now.resize(a.value.size() + 1);
+        const ssize_t size = ::fgetxattr(fd, a.name.c_str(), now.data(), now.size());
+        if (size == ssize_t(a.value.size()) && now.compare(0, a.value.size(), a.value) == 0)
+            continue;
         if (::fsetxattr(fd, a.name.c_str(), a.value.data(), a.value.size(), 0) != 0)
             return false;
     }
     if (!hadAcl && ::fremovexattr(fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
         return false;
-    struct stat now;
-    if (::fstat(fd, &now) != 0)
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
         return false;
     // Another owner, or a group this user is not in, only a privileged
     // process may give.
-    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+    if ((info.st_uid != old.st_uid || info.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
         return false;
     // After the owner, which clears the set-user and set-group bits.
     return ::fchmod(fd, old.st_mode & 07777) == 0;
