@@ -211,11 +211,7 @@ template <typename T>
 Option<T> charsetOption()
 {
     return {0, "charset", "utf8|sjis",
-            "Work on text in this character set, utf8 or sjis, rather than on bytes as they are. "
-            "Text to encode must be UTF-8 (the offset of a byte that is not is named) and is encoded "
-            "in the set; decoded bytes are read in the set and written as UTF-8, each run of bytes "
-            "that makes no character becoming U+FFFD, as browsers read them. With uri -d, characters "
-            "that are not escapes are encoded in the set before the escapes' bytes join them.",
+            "Work on text in this character set rather than on bytes as they are (see above).",
             [](T &c, const std::string &v) { return setCharset(c.charset, v); }};
 }
 
@@ -267,6 +263,13 @@ const Spec<PasswordCommand> kPassword{
     nullptr,
 };
 
+// How the codecs treat text in a character set, said in each one's help.
+#define BENRI_CHARSET_NOTE                                                                  \
+    "\nWith --charset, text to encode must be UTF-8 (the offset of a byte that is not is\n"  \
+    "named) and is encoded in the set; decoded bytes are read in the set and written as\n"  \
+    "UTF-8, and in either set each run of bytes that makes no character becomes U+FFFD,\n"   \
+    "as browsers read them."
+
 CodecCommand codec(CodecCommand::Codec which)
 {
     CodecCommand c;
@@ -286,7 +289,7 @@ const Spec<CodecCommand> kBase64{
     "Each line ends with a line feed; with -w 0 the text is one line with no line feed,\n"
     "as base64 -w 0 writes it. Decoding skips line breaks and every other character\n"
     "outside the alphabet, reads \"-\" and \"_\" as \"+\" and \"/\", and needs no padding.\n"
-    "Large inputs are streamed, whatever the line width.",
+    "Large inputs are streamed, whatever the line width." BENRI_CHARSET_NOTE,
     {decodeOption<CodecCommand>(),
      {'w', "wrap", "COLS", "Columns a line when encoding, 0 for one line without a line feed (76).",
       [](CodecCommand &c, const std::string &v) -> std::optional<std::string> {
@@ -308,7 +311,10 @@ const Spec<CodecCommand> kUri{
     "Percent-encode FILE (or standard input) as a URI component, or decode it.\n"
     "Encoding ends the text with a line feed; decoding leaves out one line ending\n"
     "(LF or CR LF) at the very end, so that decoding what was encoded gives the\n"
-    "bytes back. Large inputs are streamed.",
+    "bytes back. Large inputs are streamed." BENRI_CHARSET_NOTE
+    " Decoding with --charset, the characters that are\n"
+    "not escapes are encoded in the set before the escapes' bytes join them, so that\n"
+    "\"あ%82%A0\" is \"ああ\" in sjis.",
     {decodeOption<CodecCommand>(), charsetOption<CodecCommand>(), helpOption<CodecCommand>()},
     codecInput,
     false,
@@ -322,7 +328,7 @@ const Spec<CodecCommand> kBase32{
     "Encoding ends the text with a line feed. Decoding reads padded and unpadded text,\n"
     "skips line breaks, spaces and tabs, and reads lower-case letters as upper-case;\n"
     "any other character, and a last group too short to hold a byte, is an error that\n"
-    "names its offset. Large inputs are streamed.",
+    "names its offset. Large inputs are streamed." BENRI_CHARSET_NOTE,
     {decodeOption<CodecCommand>(), charsetOption<CodecCommand>(), helpOption<CodecCommand>()},
     codecInput,
     false,
