@@ -18,5 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
     if (DecodeURLComponent(encoded) != bytes)
         abort();
+    // ASCII is the same in Shift_JIS: an ASCII text decodes as its bytes do.
+    bool ascii = true;
+    for (const QChar c : text)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii && UriDecodeText(text, CharsetChoice::ShiftJIS) != CharsetToText(decoded, CharsetChoice::ShiftJIS))
+        abort();
     return 0;
 }

@@ -30,10 +30,12 @@ enum class LinkHandling {
 // - Usually the bytes go to a new file beside the old one, which is synced
 //   and then renamed over it, so the file holds its old content or all of
 //   the new, whatever fails or kills the process on the way. The new file
-//   has no name until it is complete (O_TMPFILE): a kill leaves nothing
-//   behind. On a file system without unnamed files it is made under a
-//   hidden name (".NAME.XXXXXXXX") instead, which a kill while writing
-//   leaves behind.
+//   has no name until it is complete and synced (O_TMPFILE), so a kill
+//   while writing leaves nothing behind; it is then linked in under a
+//   hidden name (".NAME.XXXXXXXX") and at once renamed over the old one
+//   (only a kill between those two system calls would leave that name).
+//   On a file system without unnamed files it is made under the hidden
+//   name from the start, which a kill while writing leaves behind.
 // - A file that a new one could not stand in for entirely (one with more
 //   than one name, one whose owner or attributes this user cannot give to
 //   a new file) is written in place, as editors do for such files: its
