@@ -175,6 +175,29 @@ private slots:
         QCOMPARE(errorOf(make, "ab\xe3\x81", 3), QStringLiteral("UTF-8 として正しくないバイト 0xE3 があります（オフセット 2）"));
     }
 
+    // Percent-decoding text in Shift_JIS names the first fault in the
+    // text, a character the set cannot hold or a byte that is not UTF-8,
+    // with its offset, in whichever piece it arrives.
+    void uriTextFaultsArePlaced_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a character first") << QStringLiteral("%82%A0ۥ").toUtf8() + "\x92"
+                                           << QStringLiteral("Shift_JIS で表せない文字があります: 「ۥ」(U+06E5)（オフセット 6）");
+        QTest::newRow("a bad byte first") << QByteArray("%41\x92") + QStringLiteral("ۥ").toUtf8()
+                                          << QStringLiteral("UTF-8 として正しくないバイト 0x92 があります（オフセット 3）");
+        QTest::newRow("a character cut at the end") << QByteArray("%82%A0\xe3\x81")
+                                                    << QStringLiteral("UTF-8 として正しくないバイト 0xE3 があります（オフセット 6）");
+    }
+    void uriTextFaultsArePlaced()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, message);
+        const Factory make = [] { return MakeUriTextDecoder(CharsetChoice::ShiftJIS); };
+        for (qsizetype cut = 0; cut <= input.size(); ++cut)
+            QCOMPARE(errorOf(make, input, cut), message);
+    }
+
     // Bad Base32 is named with its offset, in whichever piece it arrives.
     void badBase32IsPlaced_data()
     {

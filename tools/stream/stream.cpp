@@ -366,20 +366,21 @@ private:
             if (end == std::string_view::npos)
                 end = n;
             const std::string_view text = in.substr(i, end - i);
+            // What comes first in the text is reported first.
             const Utf8Check check = CheckUtf8(text.data(), text.size());
-            if (check.valid != text.size())
-                throw StreamError(InvalidUtf8Message(m_offset + i + check.valid,
-                                                     static_cast<unsigned char>(text[check.valid])));
             if (*m_text == CharsetChoice::ShiftJIS) {
                 char32_t bad = 0;
-                const char *stop = shiftjis::FromUtf8(text.data(), text.data() + text.size(), o, &bad);
-                if (stop != text.data() + text.size())
+                const char *stop = shiftjis::FromUtf8(text.data(), text.data() + check.valid, o, &bad);
+                if (stop != text.data() + check.valid)
                     throw StreamError(shiftjis::UnencodableMessage(bad) + "（オフセット "
                                       + std::to_string(m_offset + i + std::size_t(stop - text.data())) + "）");
             } else {
-                std::memcpy(o, text.data(), text.size());
-                o += text.size();
+                std::memcpy(o, text.data(), check.valid);
+                o += check.valid;
             }
+            if (check.valid != text.size())
+                throw StreamError(InvalidUtf8Message(m_offset + i + check.valid,
+                                                     static_cast<unsigned char>(text[check.valid])));
             i = end;
         }
         shrinkTo(out, o);
