@@ -28,8 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } catch (const HeaderError &) {
             continue;
         }
-        const std::string once = DecodeHeader(value);
-        if (charset == HeaderCharset::Utf8 ? once != text : DecodeHeader(EncodeHeader(once, charset, layout)) != once)
+        // A value that starts on the second line (nothing fits after the
+        // columns given) reads with the blank that begins that line.
+        auto read = [](const std::string &encoded) {
+            const std::string_view fold = "\r\n ";
+            return DecodeHeader(std::string_view(encoded).substr(encoded.starts_with(fold) ? fold.size() : 0));
+        };
+        const std::string once = read(value);
+        if (charset == HeaderCharset::Utf8 ? once != text : read(EncodeHeader(once, charset, layout)) != once)
             abort();
     }
     return 0;

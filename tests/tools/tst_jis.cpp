@@ -23,6 +23,7 @@ const QByteArray kToAscii = "\x1b(B";
 struct JisReference
 {
     QStringList rows;            // row 1 to 94, U+FFFD where TextDecoder finds nothing
+    QStringList jis0212;         // the same of JIS X 0212
     QList<QStringList> lines;    // every other line, split at spaces
 };
 
@@ -36,6 +37,8 @@ JisReference jisReference()
         const QString line = QString::fromUtf8(file.readLine()).chopped(1);
         if (line.startsWith(QLatin1String("row ")))
             reference.rows.append(line.mid(7));
+        else if (line.startsWith(QLatin1String("jis0212 ")))
+            reference.jis0212.append(line.mid(11));
         else if (!line.startsWith(u'#'))
             reference.lines.append(line.split(u' '));
     }
@@ -182,6 +185,29 @@ private slots:
             }
         }
         QVERIFY(mapped > 7000);
+    }
+
+    // JIS X 0212 after 0x8F, read as TextDecoder reads it but for row 83,
+    // where Node's decoder has IBM's characters (as EUC-JP-MS places them)
+    // and the Encoding Standard has none.
+    void jis0212AsBrowsersRead()
+    {
+        const JisReference reference = jisReference();
+        QCOMPARE(reference.jis0212.size(), 94);
+        int mapped = 0;
+        for (int row = 1; row <= 94; ++row) {
+            const QString cells = reference.jis0212[row - 1];
+            QCOMPARE(cells.size(), 94);
+            for (int cell = 1; cell <= 94; ++cell) {
+                const QString expected = row == 83 ? QString(QChar(0xFFFD)) : cells.mid(cell - 1, 1);
+                const QByteArray bytes = "\x8f" + eucCell(row, cell);
+                for (qsizetype cut = 0; cut <= bytes.size(); ++cut)
+                    QVERIFY2(decodeEuc(bytes, cut) == expected, qPrintable(bytes.toHex() + " " + cps(decodeEuc(bytes, cut))));
+                mapped += expected != QChar(0xFFFD);
+            }
+        }
+        QVERIFY(mapped > 6000);
+        QVERIFY(reference.jis0212[82].count(QChar(0xFFFD)) < 94); // Node's own row is still there
     }
 
     // Each character of the table is written as the first cell that holds
