@@ -5,6 +5,8 @@
 #include "charset/eucjp.h"
 #include "charset/guess.h"
 #include "charset/iso2022jp.h"
+#include "charset/shiftjis.h"
+#include "fixtures.h"
 
 #include <QFile>
 #include <QHash>
@@ -449,6 +451,29 @@ private slots:
         QVERIFY(reader.waitForFinished(30000));
         QCOMPARE(reader.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(reader.readAllStandardOutput()), text);
+    }
+
+    // The Shift_JIS decoder that mail headers read with, fed in pieces,
+    // gives what the whole-text reader gives (checked against browsers in
+    // tst_charset) for every two-byte sequence, and counts its U+FFFD.
+    void shiftJisDecoderInPieces()
+    {
+        const QList<ShiftJisRow> rows = ShiftJisTable();
+        QVERIFY(rows.size() > 11000);
+        for (const ShiftJisRow &row : rows) {
+            for (const QByteArray &bytes : {row.bytes, row.bytes + "a", "\x82" + row.bytes}) {
+                std::string whole(bytes.size() * 3, '\0');
+                whole.resize(shiftjis::ToUtf8(bytes.constData(), bytes.constData() + bytes.size(), whole.data()) - whole.data());
+                const QString expected = QString::fromStdString(whole);
+                for (qsizetype cut = 0; cut <= bytes.size(); ++cut)
+                    QCOMPARE(decode<shiftjis::Decoder>(bytes, cut), expected);
+                shiftjis::Decoder decoder;
+                std::string out(shiftjis::Decoder::Room(std::size_t(bytes.size())), '\0');
+                const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+                decoder.Finish(decoder.Decode(p, p + bytes.size(), out.data()));
+                QCOMPARE(qsizetype(decoder.errors()), expected.count(QChar(0xFFFD)));
+            }
+        }
     }
 
     // Modes as the WHATWG encoder switches them: ¥ and ‾ in JIS X 0201

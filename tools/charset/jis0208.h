@@ -17,9 +17,9 @@ inline char16_t CharOf(int pointer)
     return shiftjis::kDecode[pointer];
 }
 
-// The first pointer that holds `c`, or -1. U+2212 MINUS SIGN is written as
-// U+FF0D, and the other characters that code page 932 writes with other
-// code points (WAVE DASH and its kin) as those.
+// The first pointer that holds `c`, or -1. MINUS SIGN, WAVE DASH and the
+// other characters that code page 932 holds under other code points (see
+// make_shiftjis_tables) take the pointer of those.
 inline int PointerOf(char32_t c)
 {
     if (c >= 0x10000)
