@@ -7,11 +7,89 @@
 #include "password/password.h"
 #include "qrcode/qrcode.h"
 #include "regex/regex.h"
+#include "stream/stream.h"
 #include "unixtime/unixtime.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 
 using namespace benri;
+
+namespace {
+
+// The stream fed in the command line's pieces of 256 KiB, as benri-cli
+// would run it; the bytes it wrote.
+std::size_t runStream(const std::function<std::unique_ptr<ByteStream>()> &make, const std::string &in)
+{
+    constexpr std::size_t kPiece = 256 * 1024;
+    auto stream = make();
+    std::string out;
+    std::size_t written = 0;
+    for (std::size_t at = 0; at < in.size(); at += kPiece) {
+        out.clear();
+        stream->Feed(std::string_view(in).substr(at, kPiece), out);
+        written += out.size();
+    }
+    out.clear();
+    stream->Finish(out);
+    return written + out.size();
+}
+
+std::string wholeOf(const std::function<std::unique_ptr<ByteStream>()> &make, const std::string &in)
+{
+    auto stream = make();
+    std::string out;
+    stream->Feed(in, out);
+    stream->Finish(out);
+    return out;
+}
+
+// EUC-JP and ISO-2022-JP both ways, and the guess before EUC-JP, on 64 MiB
+// beside iconv for the same conversion: at least as fast.
+void registerJapaneseStreams()
+{
+    const qsizetype size = 64 * MiB;
+    const QString n = sizeName(size);
+    const QByteArray text = pastedJson(size).toUtf8();
+    auto utf8 = std::make_shared<std::string>(text.toStdString());
+    auto euc = std::make_shared<std::string>(wholeOf(MakeTextToEucJp, *utf8));
+    auto iso = std::make_shared<std::string>(wholeOf(MakeTextToIso2022Jp, *utf8));
+    const QString utf8File = writeFile(QStringLiteral("jis-utf8-") + n, text);
+    const QString eucFile = writeFile(QStringLiteral("eucjp-") + n, QByteArray::fromStdString(*euc));
+    const QString isoFile = writeFile(QStringLiteral("iso2022jp-") + n, QByteArray::fromStdString(*iso));
+    struct Row
+    {
+        const char *what;
+        std::function<std::unique_ptr<ByteStream>()> make;
+        std::shared_ptr<std::string> input;
+        QStringList peer;
+        QString peerInput;
+    };
+    const Row rows[] = {
+        {"EucJpEncode", MakeTextToEucJp, utf8, {"iconv", "-f", "UTF-8", "-t", "EUC-JP"}, utf8File},
+        {"EucJpDecode", MakeEucJpToText, euc, {"iconv", "-f", "EUC-JP", "-t", "UTF-8"}, eucFile},
+        {"Iso2022JpEncode", MakeTextToIso2022Jp, utf8, {"iconv", "-f", "UTF-8", "-t", "ISO-2022-JP"}, utf8File},
+        {"Iso2022JpDecode", MakeIso2022JpToText, iso, {"iconv", "-f", "ISO-2022-JP", "-t", "UTF-8"}, isoFile},
+        {"GuessedEucJpDecode", [] { return MakeGuessedCharsetToText({}); }, euc,
+         {"iconv", "-f", "EUC-JP", "-t", "UTF-8"}, eucFile},
+    };
+    for (const Row &row : rows) {
+        const QString what = QLatin1String(row.what);
+        add(what + QStringLiteral("/ours/") + n, [row](benchmark::State &state) {
+               for (auto _ : state)
+                   benchmark::DoNotOptimize(runStream(row.make, *row.input));
+               state.SetBytesProcessed(state.iterations() * std::int64_t(row.input->size()));
+           })->Iterations(3);
+        add(what + QStringLiteral("/peer/") + n,
+            [row](benchmark::State &state) { runPeer(state, row.peer, row.peerInput); })
+            ->Iterations(3);
+        targets().push_back({what + QLatin1Char('/') + n, what + QStringLiteral("/ours/") + n,
+                             what + QStringLiteral("/peer/") + n, 1.0, {}});
+    }
+}
+
+} // namespace
 
 void registerTools()
 {
@@ -78,6 +156,8 @@ void registerTools()
         auto timeText = std::make_shared<QString>(*text + QStringLiteral(" 1700000000"));
         tool(QStringLiteral("FindUnixTime/ours/") + n, [=] { return FindUnixTime(*timeText); }, bytes);
     }
+
+    registerJapaneseStreams();
 
     add(QStringLiteral("MakeQRCode/largest"), [](benchmark::State &state) {
         const QString text = QString(983, QChar(0x3042)); // あ x 983: version 40 in UTF-8 byte mode

@@ -59,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         [data] { return MakeBase64Encoder(data[0] % 9); },
         [] { return MakeBase32Encoder(); },
         [] { return MakeUriEncoder(); },
+        [] { return MakeEucJpToText(); },
+        [] { return MakeIso2022JpToText(); },
+        [] { return MakeTextToEucJp(); },
+        [] { return MakeTextToIso2022Jp(); },
+        [] { return MakeGuessedCharsetToText({}); },
     };
     for (const auto &make : makers) {
         if (run(make, in, cuts) != run(make, in, {}))

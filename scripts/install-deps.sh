@@ -15,7 +15,7 @@ packages=(
   dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca
   fonts-jetbrains-mono desktop-file-utils appstream dpkg-dev librsvg2-bin
   fcitx5 fcitx5-mozc fcitx5-frontend-qt6
-  help2man bash-completion time python3
+  help2man bash-completion time python3 nkf
   acl attr
 )
 

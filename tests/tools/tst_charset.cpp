@@ -99,6 +99,8 @@ private slots:
         QTest::addColumn<QByteArray>("sjis");
         QTest::newRow("WAVE DASH") << QString(QChar(0x301C)) << hex("8160");
         QTest::newRow("FULLWIDTH TILDE") << QString(QChar(0xFF5E)) << hex("8160");
+        // EM DASH, as nkf and other systems read JIS's dash.
+        QTest::newRow("EM DASH") << QString(QChar(0x2014)) << hex("815c");
         QTest::newRow("MINUS SIGN") << QString(QChar(0x2212)) << hex("817c");
         QTest::newRow("FULLWIDTH HYPHEN-MINUS") << QString(QChar(0xFF0D)) << hex("817c");
         QTest::newRow("YEN SIGN") << QString(QChar(0x00A5)) << hex("5c");

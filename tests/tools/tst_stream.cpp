@@ -2,6 +2,8 @@
 // same bytes as the whole input in one piece, and the same as the window's
 // own functions.
 #include "base32/base32.h"
+#include "charset/eucjp.h"
+#include "charset/iso2022jp.h"
 #include "codec/codec.h"
 #include "stream/stream.h"
 
@@ -53,6 +55,29 @@ QByteArray whole(const Factory &make, const QByteArray &in)
 QByteArray lines(const QString &text)
 {
     return text.isEmpty() ? QByteArray() : text.toLatin1() + '\n';
+}
+
+// The whole text in EUC-JP and ISO-2022-JP, written in one go.
+QByteArray toEucJp(const QByteArray &utf8)
+{
+    QByteArray out(utf8.size(), Qt::Uninitialized);
+    char *o = out.data();
+    char32_t bad = 0;
+    eucjp::FromUtf8(utf8.constData(), utf8.constData() + utf8.size(), o, &bad);
+    out.truncate(o - out.constData());
+    return out;
+}
+
+QByteArray toIso2022Jp(const QByteArray &utf8)
+{
+    QByteArray out(utf8.size() * 3 + 3, Qt::Uninitialized);
+    char *o = out.data();
+    char32_t bad = 0;
+    iso2022jp::Encoder encoder;
+    encoder.FromUtf8(utf8.constData(), utf8.constData() + utf8.size(), o, &bad);
+    encoder.Finish(o);
+    out.truncate(o - out.constData());
+    return out;
 }
 
 } // namespace
@@ -122,6 +147,34 @@ private slots:
         const QByteArray brokenUtf8 = QByteArray::fromHex("e381" "41" "c0af" "eda080" "f09f98" "80" "e38182" "f4908080" "f09f9880" "e3");
         QTest::newRow("from utf8, broken") << "from-utf8" << brokenUtf8 << CharsetToText(brokenUtf8, CharsetChoice::UTF8).toUtf8();
         QTest::newRow("to utf8") << "to-utf8" << japanese << japanese;
+
+        // EUC-JP and ISO-2022-JP; Roman and katakana modes, and broken
+        // sequences, as browsers read them (U+FFFD for each error).
+        const QByteArray euc = toEucJp(sjisable);
+        const QByteArray iso = toIso2022Jp(sjisable + QStringLiteral("¥‾a").toUtf8());
+        QTest::newRow("to euc-jp") << "to-eucjp" << sjisable << euc;
+        // WAVE DASH is written in the cell where browsers read FULLWIDTH TILDE.
+        const QByteArray sjisableRead = QByteArray(sjisable).replace("〜", "～");
+        QTest::newRow("from euc-jp") << "from-eucjp" << euc << sjisableRead;
+        QTest::newRow("from euc-jp, broken") << "from-eucjp" << QByteArray::fromHex("a4a2" "a4" "41" "8fb0a1" "8e" "ff" "8fb0")
+                                             << QStringLiteral("あ\uFFFDA丂\uFFFD\uFFFD").toUtf8();
+        QTest::newRow("to iso-2022-jp") << "to-iso2022jp" << sjisable + QStringLiteral("¥‾a").toUtf8() << iso;
+        QTest::newRow("from iso-2022-jp") << "from-iso2022jp" << iso
+                                          << QByteArray(sjisableRead + QStringLiteral("¥‾a").toUtf8()).replace("ｶﾅ", "カナ");
+        // Two escape sequences in a row, an escape sequence of no set, a
+        // JIS character cut by the end.
+        QTest::newRow("from iso-2022-jp, broken")
+            << "from-iso2022jp" << QByteArray("\x1b$BF|\x1b(B\x1b$BF|\x1b(I1\x1b(Bx\x1b$Aa\x1b(J\\\x1b(Bz\x1b$BF")
+            << QStringLiteral("日\uFFFD日ｱx\uFFFD$Aa¥z\uFFFD").toUtf8();
+        // The set guessed, after plain ASCII that goes at once.
+        const QByteArray guessable = QStringLiteral("日本語のテキスト、半角ｶﾅ、記号①と\nです").toUtf8();
+        for (const auto &[name, bytes] :
+             {std::pair{"UTF-8", guessable}, std::pair{"Shift_JIS", TextToCharset(QString::fromUtf8(guessable), CharsetChoice::ShiftJIS)},
+              std::pair{"EUC-JP", toEucJp(guessable)}, std::pair{"ISO-2022-JP", toIso2022Jp(guessable)}}) {
+            const QByteArray read = QByteArray(name) == "ISO-2022-JP" ? QByteArray(guessable).replace("ｶﾅ", "カナ") : guessable;
+            QTest::addRow("guessed %s", name) << "guessed" << "ASCII first: " + bytes << "ASCII first: " + read;
+        }
+        QTest::newRow("guessed ASCII with escapes") << "guessed" << QByteArray("a\x1b[31mred\x1b[0m\x0e") << QByteArray("a\x1b[31mred\x1b[0m\x0e");
     }
 
     // Every way of cutting the input in two, and in pieces of every size.
@@ -146,6 +199,11 @@ private slots:
             {"uri-d-utf8", [] { return MakeUriTextDecoder(CharsetChoice::UTF8); }},
             {"to-utf8", [] { return MakeTextToCharset(CharsetChoice::UTF8); }},
             {"from-utf8", [] { return MakeCharsetToText(CharsetChoice::UTF8); }},
+            {"to-eucjp", MakeTextToEucJp},
+            {"from-eucjp", MakeEucJpToText},
+            {"to-iso2022jp", MakeTextToIso2022Jp},
+            {"from-iso2022jp", MakeIso2022JpToText},
+            {"guessed", [] { return MakeGuessedCharsetToText({}); }},
         };
         const Factory make = makers.value(stream);
         QCOMPARE(whole(make, input), expected);
@@ -196,6 +254,74 @@ private slots:
         const Factory make = [] { return MakeUriTextDecoder(CharsetChoice::ShiftJIS); };
         for (qsizetype cut = 0; cut <= input.size(); ++cut)
             QCOMPARE(errorOf(make, input, cut), message);
+    }
+
+    // A character EUC-JP or ISO-2022-JP cannot hold is named as Shift_JIS
+    // names it, in whichever piece it arrives.
+    void unencodableIsPlacedInEucJpAndIso2022Jp_data()
+    {
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("EUC-JP") << "EUC-JP" << "一行目\n二行目の😀です"
+                                << "2行目 5文字目: EUC-JP で表せない文字があります: 「😀」(U+1F600)";
+        QTest::newRow("ISO-2022-JP") << "ISO-2022-JP" << "一行目\n二行目の😀です"
+                                     << "2行目 5文字目: ISO-2022-JP で表せない文字があります: 「😀」(U+1F600)";
+        QTest::newRow("ISO-2022-JP, ESC") << "ISO-2022-JP" << "a\x1b$B"
+                                          << "1行目 2文字目: ISO-2022-JP で表せない文字があります: 「\x1b」(U+001B)";
+        QTest::newRow("EUC-JP, not UTF-8") << "EUC-JP" << "ab\xff"
+                                           << "UTF-8 として正しくないバイト 0xFF があります（オフセット 2）";
+    }
+    void unencodableIsPlacedInEucJpAndIso2022Jp()
+    {
+        QFETCH(QString, charset);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        const Factory make = charset == QLatin1String("EUC-JP") ? Factory(MakeTextToEucJp) : Factory(MakeTextToIso2022Jp);
+        const QByteArray bytes = text.toUtf8().replace("\xef\xbf\xbd", "\xff"); // "\xff" in a QString is U+FFFD
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut)
+            QCOMPARE(errorOf(make, bytes, cut), message);
+    }
+
+    // The guess is told once; ASCII goes out as it comes, the rest waits
+    // for the guess, at most CharsetGuesser::kMostRead bytes.
+    void guessIsToldOnce()
+    {
+        int told = 0;
+        GuessedCharset guess = GuessedCharset::Utf8;
+        auto stream = MakeGuessedCharsetToText([&](GuessedCharset g) {
+            ++told;
+            guess = g;
+        });
+        std::string out;
+        stream->Feed("plain start, ", out);
+        QCOMPARE(out, std::string("plain start, "));
+        // EUC-JP あ is also two Shift_JIS half-width katakana: no guess yet.
+        const std::string euc(CharsetGuesser::kMostRead - 2, '\xa4');
+        stream->Feed(euc, out);
+        QCOMPARE(told, 0);
+        QCOMPARE(out.size(), std::string("plain start, ").size());
+        stream->Feed("\xa4\xa2 tail", out);
+        QCOMPARE(told, 1);
+        QCOMPARE(int(guess), int(GuessedCharset::EucJp));
+        QVERIFY(out.size() > euc.size());
+        stream->Feed("\xa4\xa2", out);
+        stream->Finish(out);
+        QCOMPARE(told, 1);
+        QVERIFY(QByteArray::fromStdString(out).endsWith(QStringLiteral("いあ tailあ").toUtf8()));
+
+        // Nothing but ASCII: told at the end.
+        told = 0;
+        auto ascii = MakeGuessedCharsetToText([&](GuessedCharset g) {
+            ++told;
+            guess = g;
+        });
+        out.clear();
+        ascii->Feed("abc", out);
+        ascii->Finish(out);
+        QCOMPARE(out, std::string("abc"));
+        QCOMPARE(told, 1);
+        QCOMPARE(int(guess), int(GuessedCharset::Ascii));
     }
 
     // Bad Base32 is named with its offset, in whichever piece it arrives.

@@ -796,6 +796,29 @@ private slots:
         QVERIFY(errors.isEmpty());
     }
 
+    // A mail subject pasted as it stands in a message: folded into two
+    // ISO-2022-JP encoded-words, the first ending in the middle of 本 with
+    // JIS mode still on (words made from bytes as in
+    // fixtures/make-mime-table.py). "↑BASE64デコード" reads it as a header
+    // value whatever the popup shows; an unknown charset is named and the
+    // field keeps its text.
+    void base64DecodeReadsAMailSubject()
+    {
+        tabs()->setCurrentIndex(1);
+        get<QComboBox>("PopupMenu1")->setCurrentIndex(1);
+        auto *area = get<TextArea>("TextArea1");
+        auto *field = get<TextField>("TextField1");
+        area->setText(QStringLiteral("Subject: =?ISO-2022-JP?B?GyRCRnxL?=\r\n =?ISO-2022-JP?B?XDhsJE43b0w+GyhC?="));
+        press("PushButton2");
+        QCOMPARE(field->text(), QStringLiteral("Subject: 日本語の件名"));
+        QVERIFY(errors.isEmpty());
+        area->setText(QStringLiteral("=?x-unknown?B?YWJj?="));
+        press("PushButton2");
+        QCOMPARE(field->text(), QStringLiteral("Subject: 日本語の件名"));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(QStringLiteral("「=?x-unknown?B?YWJj?=」")), qPrintable(errors[0]));
+    }
+
     // A decoded text with line breaks lands whole in the single-line field.
     void decodedLineBreaksAreKept()
     {

@@ -1,6 +1,7 @@
 // Writes the Shift_JIS tables as C++ source, at build time: the double-byte
 // mapping read from the C library's code page 932 converter (whose table is
-// the one browsers use), and the encoder's table made from it.
+// the one browsers use), the encoder's table made from it, and where each
+// character of IBM's rows first stands (for EUC-JP and ISO-2022-JP).
 // Usage: make_shiftjis_tables OUTPUT.cpp
 #include "charset/shiftjis.h"
 
@@ -69,6 +70,7 @@ int main(int argc, char **argv)
     // Characters of the JIS X 0208 table that code page 932 writes with
     // other code points; text from other systems uses them.
     const std::pair<char16_t, unsigned> jisForms[] = {
+        {0x2014, 0x815C}, // EM DASH -> HORIZONTAL BAR
         {0x301C, 0x8160}, // WAVE DASH -> FULLWIDTH TILDE
         {0x2016, 0x8161}, // DOUBLE VERTICAL LINE -> PARALLEL TO
         {0x2212, 0x817C}, // MINUS SIGN -> FULLWIDTH HYPHEN-MINUS
@@ -79,6 +81,21 @@ int main(int argc, char **argv)
     for (auto [c, code] : jisForms)
         if (encode[c] == 0)
             encode[c] = code;
+
+    // For each pointer of IBM's rows, the first pointer of its character:
+    // what EUC-JP and ISO-2022-JP write, in the first 94 rows.
+    std::vector<unsigned> ibmFirst;
+    for (int pointer = kIbmFirst; pointer < kPointerCount; ++pointer) {
+        const char16_t c = decode[size_t(pointer)];
+        int first = 0;
+        while (c != 0 && decode[size_t(first)] != c)
+            ++first;
+        if (c != 0 && first >= kJisPointerCount) {
+            std::fprintf(stderr, "U+%04X of pointer %d is found in no row under 95\n", unsigned(c), pointer);
+            return 1;
+        }
+        ibmFirst.push_back(c != 0 ? unsigned(first) : 0);
+    }
 
     FILE *f = std::fopen(argv[1], "w");
     if (!f) {
@@ -93,6 +110,9 @@ int main(int argc, char **argv)
     std::fprintf(f, "\n};\n\nconst std::uint16_t kEncode[0x10000] = {");
     for (unsigned i = 0; i < 0x10000; ++i)
         std::fprintf(f, "%s0x%X,", i % 16 ? "" : "\n", encode[i]);
+    std::fprintf(f, "\n};\n\nconst std::uint16_t kIbmFirstPointer[kPointerCount - kIbmFirst] = {");
+    for (std::size_t i = 0; i < ibmFirst.size(); ++i)
+        std::fprintf(f, "%s%u,", i % 16 ? "" : "\n", ibmFirst[i]);
     std::fprintf(f, "\n};\n\n} // namespace benri::shiftjis\n");
     if (std::fclose(f) != 0) {
         std::perror(argv[1]);

@@ -63,29 +63,67 @@ char *ToUtf8(const char *in, const char *end, char *o)
     return o;
 }
 
+char *Decoder::Decode(const unsigned char *p, const unsigned char *end, char *o)
+{
+    while (p < end) {
+        const unsigned b = *p;
+        if (m_lead != 0) {
+            const unsigned lead = m_lead;
+            m_lead = 0;
+            char16_t c = 0;
+            if (IsTrail(b)) {
+                const int pointer = PointerOf(lead, b);
+                c = pointer >= kUserDefinedFirst && pointer < kIbmFirst
+                    ? char16_t(0xE000 + pointer - kUserDefinedFirst)
+                    : kDecode[pointer];
+            }
+            if (c != 0) {
+                ++p;
+                PutUtf8(c, o);
+                continue;
+            }
+            // An ASCII byte after a bad lead byte is read again on its own.
+            if (b >= 0x80)
+                ++p;
+            PutUtf8(kReplacement, o);
+            ++m_errors;
+            continue;
+        }
+        if (b < 0x80) {
+            const auto *run = AsciiRunEnd(p + 1, end);
+            std::memcpy(o, p, std::size_t(run - p));
+            o += run - p;
+            p = run;
+            continue;
+        }
+        ++p;
+        if (b == 0x80) {
+            PutUtf8(0x80, o);
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            PutUtf8(0xFF61 + b - 0xA1, o);
+        } else if (IsLead(b)) {
+            m_lead = b;
+        } else {
+            PutUtf8(kReplacement, o);
+            ++m_errors;
+        }
+    }
+    return o;
+}
+
+char *Decoder::Finish(char *o)
+{
+    if (m_lead != 0) {
+        m_lead = 0;
+        PutUtf8(kReplacement, o);
+        ++m_errors;
+    }
+    return o;
+}
+
 std::string UnencodableMessage(char32_t c)
 {
-    std::string shown;
-    if (c < 0x80) {
-        shown += char(c);
-    } else if (c < 0x800) {
-        shown += char(0xC0 | (c >> 6));
-        shown += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000 && !(c >= 0xD800 && c <= 0xDFFF)) {
-        shown += char(0xE0 | (c >> 12));
-        shown += char(0x80 | ((c >> 6) & 0x3F));
-        shown += char(0x80 | (c & 0x3F));
-    } else if (c >= 0x10000 && c <= 0x10FFFF) {
-        shown += char(0xF0 | (c >> 18));
-        shown += char(0x80 | ((c >> 12) & 0x3F));
-        shown += char(0x80 | ((c >> 6) & 0x3F));
-        shown += char(0x80 | (c & 0x3F));
-    } // a lone surrogate has nothing to show
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string hex;
-    for (char32_t v = c; v != 0 || hex.size() < 4; v >>= 4)
-        hex.insert(hex.begin(), kHex[v & 15]);
-    return "Shift_JIS で表せない文字があります: 「" + shown + "」(U+" + hex + ")";
+    return benri::UnencodableMessage("Shift_JIS", c);
 }
 
 } // namespace benri::shiftjis

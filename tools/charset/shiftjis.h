@@ -23,6 +23,18 @@ inline constexpr int kPointerCount = 60 * kTrailsPerLead; // 11280
 extern const char16_t kDecode[kPointerCount];
 extern const std::uint16_t kEncode[0x10000];
 
+// The same pointers number JIS X 0208 by row and cell (row × 94 + cell,
+// from 0), as EUC-JP and ISO-2022-JP write them: those reach only the
+// first 94 rows (pointers under kJisPointerCount). Pointers from
+// kUserDefinedFirst to kIbmFirst - 1 are the user-defined area; from
+// kIbmFirst on, IBM's rows repeat characters that NEC's copy of them (from
+// pointer 8272) holds, and kIbmFirstPointer gives, for each, the first
+// pointer of its character.
+inline constexpr int kJisPointerCount = 94 * 94; // 8836
+inline constexpr int kUserDefinedFirst = kJisPointerCount;
+inline constexpr int kIbmFirst = 10716;
+extern const std::uint16_t kIbmFirstPointer[kPointerCount - kIbmFirst];
+
 inline constexpr char16_t kReplacement = 0xFFFD;
 
 constexpr bool IsLead(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
@@ -119,6 +131,26 @@ const char *FromUtf8(const char *in, const char *end, char *&o, char32_t *bad);
 // Shift_JIS in [in, end) to UTF-8 at `o`, which needs three bytes of room
 // for every byte read; returns the end of what it wrote.
 char *ToUtf8(const char *in, const char *end, char *o);
+
+// Reads Shift_JIS a piece at a time into UTF-8, as Read() does: a lead byte
+// at a piece's end waits for the next. Each U+FFFD written for bytes that
+// make no character is counted in errors().
+class Decoder
+{
+public:
+    // The most UTF-8 that Decode() writes for `n` bytes, or Finish() for 0.
+    static constexpr std::size_t Room(std::size_t n) { return 3 * n + 3; }
+
+    // Writes the UTF-8 of [p, end) at `o`; returns the end of what it wrote.
+    char *Decode(const unsigned char *p, const unsigned char *end, char *o);
+    // Ends the input: a lead byte left alone becomes U+FFFD.
+    char *Finish(char *o);
+    std::uint64_t errors() const { return m_errors; }
+
+private:
+    unsigned m_lead = 0;
+    std::uint64_t m_errors = 0;
+};
 
 // What the user reads about a character Shift_JIS cannot hold.
 std::string UnencodableMessage(char32_t c);

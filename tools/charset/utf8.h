@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace benri {
 
@@ -109,6 +110,63 @@ inline std::size_t InvalidUtf8Length(const unsigned char *p, const unsigned char
         ++taken;
     }
     return taken;
+}
+
+// Writes the UTF-8 of `c` (a scalar value) at `o` and moves `o` past it.
+inline void PutUtf8(char32_t c, char *&o)
+{
+    if (c < 0x80) {
+        *o++ = char(c);
+    } else if (c < 0x800) {
+        *o++ = char(0xC0 | (c >> 6));
+        *o++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *o++ = char(0xE0 | (c >> 12));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    } else {
+        *o++ = char(0xF0 | (c >> 18));
+        *o++ = char(0x80 | ((c >> 12) & 0x3F));
+        *o++ = char(0x80 | ((c >> 6) & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
+    }
+}
+
+// Reads the character at `p` of text known to be well-formed UTF-8 (its
+// first byte 0x80 or more) and moves `p` past it.
+inline char32_t ReadUtf8(const unsigned char *&p)
+{
+    const unsigned b = *p;
+    char32_t c;
+    if (b < 0xE0) {
+        c = (b & 0x1F) << 6 | (p[1] & 0x3F);
+        p += 2;
+    } else if (b < 0xF0) {
+        c = (b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+        p += 3;
+    } else {
+        c = (b & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+        p += 4;
+    }
+    return c;
+}
+
+// What the user reads about a character that `charset` cannot hold: the
+// character itself (nothing for a lone surrogate) and its code point.
+inline std::string UnencodableMessage(std::string_view charset, char32_t c)
+{
+    std::string shown;
+    if (c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF)) {
+        char bytes[4];
+        char *o = bytes;
+        PutUtf8(c, o);
+        shown.assign(bytes, std::size_t(o - bytes));
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    for (char32_t v = c; v != 0 || hex.size() < 4; v >>= 4)
+        hex.insert(hex.begin(), kHex[v & 15]);
+    return std::string(charset) + " で表せない文字があります: 「" + shown + "」(U+" + hex + ")";
 }
 
 // What the user reads about bytes that are not UTF-8: where the first one

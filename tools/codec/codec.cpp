@@ -7,6 +7,7 @@
 #include "charset/shiftjis.h"
 #include "codec/base64writer.h"
 #include "codec/codecparts.h"
+#include "mime/mime.h"
 #include "parallel.h"
 #include "toolerror.h"
 
@@ -291,6 +292,19 @@ QString Base64EncodeText(const QString &text, CharsetChoice choice)
 
 QString Base64DecodeText(const QString &text, CharsetChoice choice)
 {
+    // A mail header value: its encoded-words name their own character sets.
+    // Base64 itself never holds "=?", which the search looks for first.
+    if (text.contains(QLatin1String("=?"))) {
+        const QByteArray utf8 = text.toUtf8();
+        const std::string_view value(utf8.constData(), std::size_t(utf8.size()));
+        if (mime::HasEncodedWord(value)) {
+            try {
+                return QString::fromStdString(mime::DecodeHeader(value));
+            } catch (const mime::HeaderError &error) {
+                throw ToolError(QString::fromUtf8(error.what()));
+            }
+        }
+    }
     return CharsetToText(DecodeBase64(text), choice);
 }
 

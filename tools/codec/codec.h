@@ -27,6 +27,9 @@ QString EncodeURLComponent(const QByteArray &data);
 QByteArray DecodeURLComponent(const QString &data);
 
 QString Base64EncodeText(const QString &text, CharsetChoice choice);
+// Base64 read as text in the chosen set; but a text that holds an RFC 2047
+// encoded-word is a mail header value, decoded as mime::DecodeHeader
+// decodes it whatever the choice (its errors raise ToolError).
 QString Base64DecodeText(const QString &text, CharsetChoice choice);
 QString UriEncodeText(const QString &text, CharsetChoice choice);
 // Percent-decoding of a text whose bytes are in `choice`: escapes give

@@ -1,6 +1,8 @@
 #include "stream.h"
 
 #include "base32/base32parts.h"
+#include "charset/eucjp.h"
+#include "charset/iso2022jp.h"
 #include "charset/shiftjis.h"
 #include "charset/utf8.h"
 #include "codec/base64writer.h"
@@ -463,11 +465,13 @@ private:
     std::string m_carry;
 };
 
-// UTF-8 in, Shift_JIS out, counting lines and characters to say where a
-// character that Shift_JIS cannot hold stands. A character cut by a piece's
-// end waits for the rest. Bytes that are not UTF-8 are an error naming the
-// offset of the first of them: they stand for no character at all.
-class Utf8ToShiftJis final : public ByteStream
+// UTF-8 in, a Japanese set out (its `Writer` says how), counting lines and
+// characters to say where a character the set cannot hold stands. A
+// character cut by a piece's end waits for the rest. Bytes that are not
+// UTF-8 are an error naming the offset of the first of them: they stand for
+// no character at all.
+template <typename Writer>
+class Utf8ToJapanese final : public ByteStream
 {
 public:
     void Feed(std::string_view in, std::string &out) override
@@ -481,10 +485,11 @@ public:
             fail(m_offset, in[check.valid]);
         m_carry.assign(in.substr(check.valid));
     }
-    void Finish(std::string &) override
+    void Finish(std::string &out) override
     {
         if (!m_carry.empty()) // the input ended inside a character
             fail(m_offset, m_carry.front());
+        m_writer.finish(out);
     }
 
 private:
@@ -495,14 +500,14 @@ private:
 
     void encode(std::string_view utf8, std::string &out)
     {
-        char *o = grow(out, utf8.size());
+        char *o = grow(out, Writer::room(utf8.size()));
         char32_t bad = 0;
-        const char *stop = shiftjis::FromUtf8(utf8.data(), utf8.data() + utf8.size(), o, &bad);
+        const char *stop = m_writer.fromUtf8(utf8.data(), utf8.data() + utf8.size(), o, &bad);
         shrinkTo(out, o);
         count(utf8.substr(0, std::size_t(stop - utf8.data())));
         if (stop != utf8.data() + utf8.size())
             throw StreamError(std::to_string(m_line) + "行目 " + std::to_string(m_column + 1)
-                              + "文字目: " + shiftjis::UnencodableMessage(bad));
+                              + "文字目: " + UnencodableMessage(Writer::kName, bad));
     }
 
     // Moves the line and character count past `utf8`: a character is a
@@ -519,10 +524,52 @@ private:
         m_column += std::uint64_t(std::count_if(utf8.begin(), utf8.end(), [](char b) { return (b & 0xC0) != 0x80; }));
     }
 
+    Writer m_writer;
     std::string m_carry;
     std::uint64_t m_offset = 0; // bytes read before the carry
     std::uint64_t m_line = 1;
     std::uint64_t m_column = 0;
+};
+
+// No character takes more bytes in Shift_JIS or EUC-JP than in UTF-8.
+struct ShiftJisWriter
+{
+    static constexpr const char *kName = "Shift_JIS";
+    static std::size_t room(std::size_t n) { return n; }
+    const char *fromUtf8(const char *in, const char *end, char *&o, char32_t *bad)
+    {
+        return shiftjis::FromUtf8(in, end, o, bad);
+    }
+    void finish(std::string &) {}
+};
+
+struct EucJpWriter
+{
+    static constexpr const char *kName = "EUC-JP";
+    static std::size_t room(std::size_t n) { return n; }
+    const char *fromUtf8(const char *in, const char *end, char *&o, char32_t *bad)
+    {
+        return eucjp::FromUtf8(in, end, o, bad);
+    }
+    void finish(std::string &) {}
+};
+
+// Escape sequences switch modes, and the text ends in ASCII.
+struct Iso2022JpWriter
+{
+    static constexpr const char *kName = "ISO-2022-JP";
+    static std::size_t room(std::size_t n) { return 3 * n + 3; }
+    const char *fromUtf8(const char *in, const char *end, char *&o, char32_t *bad)
+    {
+        return encoder.FromUtf8(in, end, o, bad);
+    }
+    void finish(std::string &out)
+    {
+        char *o = grow(out, 3);
+        encoder.Finish(o);
+        shrinkTo(out, o);
+    }
+    iso2022jp::Encoder encoder;
 };
 
 // Shift_JIS in, UTF-8 out: a lead byte at a piece's end waits for its
@@ -567,6 +614,94 @@ private:
     std::string m_carry;
 };
 
+// A Japanese set in, UTF-8 out, by a decoder that keeps what a piece's end
+// cuts short.
+template <typename Decoder>
+class JapaneseToUtf8 final : public ByteStream
+{
+public:
+    void Feed(std::string_view in, std::string &out) override
+    {
+        char *o = grow(out, Decoder::Room(in.size()));
+        const auto *p = reinterpret_cast<const unsigned char *>(in.data());
+        shrinkTo(out, m_decoder.Decode(p, p + in.size(), o));
+    }
+    void Finish(std::string &out) override
+    {
+        char *o = grow(out, Decoder::Room(0));
+        shrinkTo(out, m_decoder.Finish(o));
+    }
+
+private:
+    Decoder m_decoder;
+};
+
+// The set guessed from the input, then read by its own stage. Plain ASCII
+// at the start reads the same in all of them and goes at once; from the
+// first other byte on, the input waits for the guess.
+class GuessedToUtf8 final : public ByteStream
+{
+public:
+    explicit GuessedToUtf8(std::function<void(GuessedCharset)> guessed)
+        : m_guessed(std::move(guessed))
+    {
+    }
+    void Feed(std::string_view in, std::string &out) override
+    {
+        if (m_stage) {
+            m_stage->Feed(in, out);
+            return;
+        }
+        if (m_guesser.Plain()) {
+            const std::size_t plain = CharsetGuesser::PlainLength(in);
+            out.append(in.substr(0, plain));
+            in.remove_prefix(plain);
+        }
+        m_guesser.Feed(in);
+        m_held.append(in);
+        if (m_guesser.Settled())
+            choose(out);
+    }
+    void Finish(std::string &out) override
+    {
+        if (!m_stage) {
+            m_guesser.Finish();
+            choose(out);
+        }
+        m_stage->Finish(out);
+    }
+
+private:
+    void choose(std::string &out)
+    {
+        const GuessedCharset guess = m_guesser.Guess();
+        switch (guess) {
+        case GuessedCharset::Ascii:
+        case GuessedCharset::Utf8:
+            m_stage = std::make_unique<Unchanged>();
+            break;
+        case GuessedCharset::ShiftJis:
+            m_stage = std::make_unique<ShiftJisToUtf8>();
+            break;
+        case GuessedCharset::EucJp:
+            m_stage = std::make_unique<JapaneseToUtf8<eucjp::Decoder>>();
+            break;
+        case GuessedCharset::Iso2022Jp:
+            m_stage = std::make_unique<JapaneseToUtf8<iso2022jp::Decoder>>();
+            break;
+        }
+        if (m_guessed)
+            m_guessed(guess);
+        m_stage->Feed(m_held, out);
+        m_held = std::string();
+    }
+
+    std::function<void(GuessedCharset)> m_guessed;
+    CharsetGuesser m_guesser;
+    std::string m_held;
+    std::unique_ptr<ByteStream> m_stage;
+};
+
 } // namespace
 
 std::unique_ptr<ByteStream> MakeBase64Encoder(std::int64_t lineWrap)
@@ -585,7 +720,7 @@ std::unique_ptr<ByteStream> MakeBase32Decoder() { return std::make_unique<Base32
 std::unique_ptr<ByteStream> MakeTextToCharset(CharsetChoice choice)
 {
     if (choice == CharsetChoice::ShiftJIS)
-        return std::make_unique<Utf8ToShiftJis>();
+        return std::make_unique<Utf8ToJapanese<ShiftJisWriter>>();
     return std::make_unique<Utf8Checked>();
 }
 
@@ -594,6 +729,16 @@ std::unique_ptr<ByteStream> MakeCharsetToText(CharsetChoice choice)
     if (choice == CharsetChoice::ShiftJIS)
         return std::make_unique<ShiftJisToUtf8>();
     return std::make_unique<Utf8ToText>();
+}
+
+std::unique_ptr<ByteStream> MakeTextToEucJp() { return std::make_unique<Utf8ToJapanese<EucJpWriter>>(); }
+std::unique_ptr<ByteStream> MakeTextToIso2022Jp() { return std::make_unique<Utf8ToJapanese<Iso2022JpWriter>>(); }
+std::unique_ptr<ByteStream> MakeEucJpToText() { return std::make_unique<JapaneseToUtf8<eucjp::Decoder>>(); }
+std::unique_ptr<ByteStream> MakeIso2022JpToText() { return std::make_unique<JapaneseToUtf8<iso2022jp::Decoder>>(); }
+
+std::unique_ptr<ByteStream> MakeGuessedCharsetToText(std::function<void(GuessedCharset)> guessed)
+{
+    return std::make_unique<GuessedToUtf8>(std::move(guessed));
 }
 
 } // namespace benri

@@ -4,8 +4,10 @@
 // in plain C++: the command line's codecs load nothing else.
 
 #include "charset/charsetchoice.h"
+#include "charset/guess.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -72,5 +74,21 @@ std::unique_ptr<ByteStream> MakeTextToCharset(CharsetChoice choice);
 // them: bytes that make no character become U+FFFD (the one rule for every
 // set, see charsetchoice.h).
 std::unique_ptr<ByteStream> MakeCharsetToText(CharsetChoice choice);
+
+// UTF-8 text to EUC-JP or ISO-2022-JP, as the WHATWG Encoding Standard
+// writes them (ISO-2022-JP ends in ASCII, half-width katakana become
+// full-width). Errors as MakeTextToCharset raises them for Shift_JIS.
+std::unique_ptr<ByteStream> MakeTextToEucJp();
+std::unique_ptr<ByteStream> MakeTextToIso2022Jp();
+// EUC-JP or ISO-2022-JP to UTF-8 text, as the WHATWG Encoding Standard
+// reads them (bytes that make no character become U+FFFD).
+std::unique_ptr<ByteStream> MakeEucJpToText();
+std::unique_ptr<ByteStream> MakeIso2022JpToText();
+// UTF-8, Shift_JIS, EUC-JP or ISO-2022-JP to UTF-8 text, the set guessed
+// from the input by CharsetGuesser (UTF-8 and ASCII pass unchanged, the
+// others are read as the streams above read them). `guessed` is told the
+// guess once, when it is made: the input from its first byte that is not
+// plain ASCII is held until then (at most CharsetGuesser::kMostRead bytes).
+std::unique_ptr<ByteStream> MakeGuessedCharsetToText(std::function<void(GuessedCharset)> guessed);
 
 } // namespace benri

@@ -1,0 +1,20 @@
+#pragma once
+
+// windows-1252, which the WHATWG Encoding Standard reads for the labels
+// ISO-8859-1 and US-ASCII as well (text so labelled is written so): each
+// byte one character, ISO-8859-1 but for 0x80 to 0x9F. Plain C++.
+
+namespace benri::windows1252 {
+
+inline constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr char32_t CharOf(unsigned char b)
+{
+    return b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : b;
+}
+
+} // namespace benri::windows1252
