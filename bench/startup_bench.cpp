@@ -232,6 +232,11 @@ int runMemoryPasteCleared()
         QCoreApplication::sendEvent(area, &press);
     };
     key(Qt::Key_V, Qt::ControlModifier);
+    // Another program's text arrives while the window goes on.
+    QElapsedTimer waited;
+    waited.start();
+    while (area->text().size() < 16 * MiB / 2 && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     if (area->text().size() < 16 * MiB / 2)
         return 1;
     waitIdle(50);

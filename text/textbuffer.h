@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <optional>
 #include <vector>
 
 // The exact text of a text control, kept in blocks, with an index of where
@@ -18,6 +20,11 @@
 // one block plus one entry a block, wherever it falls, and finding a
 // position or a line costs a search over the blocks, whatever the size of
 // the text or the number of its lines. `text()` builds the whole string.
+//
+// A large text comes in without a second copy of it: an edit copies what
+// it inserts straight into new blocks, and a text built up a piece at a
+// time with `append` (a paste as it arrives) is moved in whole, its blocks
+// and all.
 class TextBuffer
 {
 public:
@@ -29,10 +36,19 @@ public:
     // `length` characters from `position`, clamped to the text.
     QString mid(qsizetype position, qsizetype length) const;
     QString text() const;
+    // `length` characters from `position` as UTF-8, made straight from the
+    // blocks at their exact size; none when they hold a lone surrogate,
+    // which UTF-8 cannot carry.
+    std::optional<QByteArray> utf8(qsizetype position, qsizetype length) const;
 
     void setText(const QString &text);
     // Replaces `length` characters at `position` with `with`.
-    void replace(qsizetype position, qsizetype length, const QString &with);
+    void replace(qsizetype position, qsizetype length, QStringView with);
+    // The same with the whole of `with`, whose blocks move in uncopied;
+    // `with` is left empty.
+    void replace(qsizetype position, qsizetype length, TextBuffer &&with);
+    // Adds `text` at the end, filling the last block before starting another.
+    void append(QStringView text);
 
     // ---- lines ----
     // 1, 2 (CRLF) or 0: the length of the line break that starts at `at`.
@@ -71,6 +87,10 @@ private:
     // How many breaks start before `position`.
     qsizetype breaksBefore(qsizetype position) const;
     void rescan(Block &block) const;
+    // Adds `text` to the end of `blocks`, in blocks of about kTarget
+    // characters, never cutting a CRLF.
+    static void appendTo(std::vector<Block> &blocks, QStringView text);
+    static void appendToBlock(Block &block, QStringView text);
     void settle(qsizetype first, qsizetype last); // joins, and keeps CRLFs whole, around an edit
     void refresh() const;        // the table over the blocks
 

@@ -72,6 +72,10 @@ public:
     void insertTyped(const QString &text);
     // Replaces the selection with `text` as one step of its own (a paste, a drop).
     void insertAsStep(const QString &text);
+    // Replaces `length` characters at `position` with the whole of `text`
+    // as one step of its own (a paste that arrived a piece at a time), its
+    // blocks moved in uncopied; the cursor goes after it.
+    void replaceAsStep(qsizetype position, qsizetype length, TextBuffer &&text);
     // The selection, or the code point before the cursor (a whole CRLF).
     void backspace();
     // The selection, or the grapheme after the cursor.

@@ -103,6 +103,7 @@ TextArea::TextArea(QWidget *parent)
         viewFollowCursor();
     });
     connect(m_editor, &TextEditor::readOnlyChanged, this, qOverload<>(&QWidget::update));
+    connect(m_interaction, &TextInteraction::pasteFailed, this, &TextArea::pasteFailed);
     InstallAccessibleFactory();
 }
 

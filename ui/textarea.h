@@ -91,6 +91,8 @@ signals:
     void textChanged();
     // Much of the text was replaced: a good moment to give memory back.
     void largeEdit();
+    // A paste that took more than a moment failed; `why` is for the user.
+    void pasteFailed(const QString &why);
 
 protected:
     bool event(QEvent *event) override;

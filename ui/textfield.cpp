@@ -36,6 +36,7 @@ TextField::TextField(QWidget *parent)
         viewFollowCursor();
     });
     connect(m_editor, &TextEditor::readOnlyChanged, this, qOverload<>(&QWidget::update));
+    connect(m_interaction, &TextInteraction::pasteFailed, this, &TextField::pasteFailed);
     InstallAccessibleFactory();
 }
 
@@ -57,6 +58,7 @@ void TextField::end(bool mark) { m_editor->moveTo(m_editor->size(), mark); }
 void TextField::insert(const QString &text) { m_editor->insertTyped(text); }
 bool TextField::isUndoAvailable() const { return m_editor->canUndo(); }
 bool TextField::isRedoAvailable() const { return m_editor->canRedo(); }
+qsizetype TextField::undoHeld() const { return m_editor->undoHeld(); }
 void TextField::selectAll() { m_interaction->selectAll(); }
 void TextField::undo() { m_editor->undo(); }
 void TextField::redo() { m_editor->redo(); }

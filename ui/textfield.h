@@ -57,6 +57,8 @@ public:
 
     bool isUndoAvailable() const;
     bool isRedoAvailable() const;
+    // The characters the undo history keeps.
+    qsizetype undoHeld() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -77,6 +79,8 @@ signals:
     void returnPressed();
     // Much of the text was replaced: a good moment to give memory back.
     void largeEdit();
+    // A paste that took more than a moment failed; `why` is for the user.
+    void pasteFailed(const QString &why);
 
 protected:
     bool event(QEvent *event) override;

@@ -352,11 +352,16 @@ void Window1::CreateControls()
 
     nameControls();
     fitTextSize();
-    // A large edit leaves much memory free, to be given back a moment later.
-    for (TextField *field : findChildren<TextField *>())
+    // A large edit leaves much memory free, to be given back a moment later;
+    // a paste that failed slowly says why, as a handler's error does.
+    for (TextField *field : findChildren<TextField *>()) {
         connect(field, &TextField::largeEdit, this, &Window1::workDone);
-    for (TextArea *area : findChildren<TextArea *>())
+        connect(field, &TextField::pasteFailed, this, &Window1::reportError);
+    }
+    for (TextArea *area : findChildren<TextArea *>()) {
         connect(area, &TextArea::largeEdit, this, &Window1::workDone);
+        connect(area, &TextArea::pasteFailed, this, &Window1::reportError);
+    }
 
     for (const auto &[page, controls] : focusOrder) {
         QWidget *previous = nullptr;

@@ -836,12 +836,41 @@ private slots:
             QVERIFY(offerElsewhere(text.toUtf8()));
             QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
         }
-        QCOMPARE(field->text().size(), text.size());
+        // Another program's text arrives a moment later.
+        QTRY_COMPARE(field->text().size(), text.size());
         QCOMPARE(field->text(), text);
         if (text.size() < 10) {
             press("PushButton1");
             QCOMPARE(get<TextArea>("TextArea1")->text(), QStringLiteral("77u/YWI="));
         }
+    }
+
+    // Every character typed arrives, those outside the Basic Multilingual
+    // Plane too, as a typing tool sends them through the X server.
+    void typedCharactersOfEveryPlane_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char *name : {"TextField1", "TextArea1", "TextArea2", "TFQRText"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void typedCharactersOfEveryPlane()
+    {
+        QFETCH(QString, control);
+        auto *w = get<QWidget>(qPrintable(control));
+        tabs()->setCurrentIndex(pageOf(w) - 1);
+        w->setProperty("text", QString());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        w->setFocus();
+        QTRY_VERIFY(w->hasFocus());
+        const QString typed = QStringLiteral("a😀b𝐀c");
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->winId())});
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), typed});
+        QSignalSpy done(&xdotool, &QProcess::finished);
+        QVERIFY(done.wait(20000));
+        QTRY_COMPARE(w->property("text").toString(), typed);
     }
 
     // The tester searches the very text that was pasted: a no-break space
