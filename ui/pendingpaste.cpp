@@ -33,39 +33,55 @@ PendingPaste::PendingPaste(TextEditor &editor, QWidget *widget, SelectionTransfe
 {
     m_since.start();
     connect(transfer, &SelectionTransfer::finished, this, &PendingPaste::arrived);
-    auto cancel = [this] { deleteLater(); };
-    connect(&editor, &TextEditor::textChanged, this, cancel);
-    connect(&editor, &TextEditor::readOnlyChanged, this, cancel);
+    connect(&editor, &TextEditor::textChanged, this, &PendingPaste::cancel);
+    connect(&editor, &TextEditor::readOnlyChanged, this, &PendingPaste::cancel);
     widget->setCursor(Qt::BusyCursor);
 }
 
 PendingPaste::~PendingPaste()
 {
+    stop();
+}
+
+void PendingPaste::stop()
+{
     if (m_transfer && m_transfer->outcome() == SelectionTransfer::Outcome::Pending)
         m_transfer->abandon();
+    m_transfer = nullptr;
     // The pointer the control had, unless it was changed meanwhile (the
     // editor goes first when the control itself goes).
     if (m_widget && m_editor && m_widget->cursor().shape() == Qt::BusyCursor)
         m_widget->setCursor(m_editor->isReadOnly() ? Qt::ArrowCursor : Qt::IBeamCursor);
+    m_widget = nullptr;
+}
+
+void PendingPaste::cancel()
+{
+    if (m_editor)
+        disconnect(m_editor, nullptr, this, nullptr);
+    stop();
+    deleteLater();
 }
 
 void PendingPaste::arrived()
 {
     deleteLater();
-    if (!m_editor)
+    SelectionTransfer *transfer = m_transfer;
+    if (!m_editor || !transfer)
         return;
     // Our own edit does not cancel us.
     disconnect(m_editor, nullptr, this, nullptr);
-    switch (m_transfer->outcome()) {
+    stop();
+    switch (transfer->outcome()) {
     case SelectionTransfer::Outcome::Text: {
-        TextBuffer text = m_transfer->takeText();
+        TextBuffer text = transfer->takeText();
         if (!text.isEmpty() || m_end > m_start)
             m_editor->replaceAsStep(m_start, m_end - m_start, std::move(text));
         break;
     }
     case SelectionTransfer::Outcome::Failed:
         if (m_since.elapsed() >= kMomentMilliseconds)
-            emit failed(m_transfer->error());
+            emit failed(transfer->error());
         break;
     default:
         break;

@@ -43,6 +43,10 @@ signals:
 private:
     PendingPaste(TextEditor &editor, QWidget *widget, SelectionTransfer *transfer, QObject *parent);
     void arrived();
+    // The paste is given up: an edit came first.
+    void cancel();
+    // Lets the transfer go and gives the control its pointer back.
+    void stop();
 
     QPointer<TextEditor> m_editor;
     QPointer<QWidget> m_widget;

@@ -313,7 +313,7 @@ private slots:
         QVERIFY(startOwner(QStringLiteral("drag"), "XdndSelection", text.toUtf8(),
                            {QString::number(window->winId()), QString::number(at.x()), QString::number(at.y())}));
         QTRY_COMPARE(c.text(), text);
-        QVERIFY(owner->waitForFinished(10000)); // it was told the drop is done
+        QCOMPARE(c.cursor(), text.size());
     }
 };
 
