@@ -95,7 +95,7 @@ int runMemoryText()
     // What the controls and the clipboard hold: the texts' characters, what
     // undo keeps, and the clipboard's copy if it is ours.
     auto held = [&] {
-        qsizetype bytes = 2 * (field->text().size() + area->text().size() + field->undoHeld() + area->undoHeld());
+        qsizetype bytes = 2 * (field->length() + area->length() + field->undoHeld() + area->undoHeld());
         if (QGuiApplication::clipboard()->ownsClipboard())
             bytes += QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain;charset=utf-8")).size();
         return bytes / 1024;
@@ -108,9 +108,10 @@ int runMemoryText()
             return false;
         const qint64 peak = statusKiB("VmHWM");
         waitIdle(5000);
+        const qint64 after = residentKiB();
+        const qint64 heldAfter = held();
         std::printf("%s %lld %lld %lld %lld %lld\n", name, static_cast<long long>(before), static_cast<long long>(peak),
-                    static_cast<long long>(residentKiB()), static_cast<long long>(heldBefore),
-                    static_cast<long long>(held()));
+                    static_cast<long long>(after), static_cast<long long>(heldBefore), static_cast<long long>(heldAfter));
         std::fflush(stdout);
         return true;
     };
@@ -119,9 +120,9 @@ int runMemoryText()
         key(field, Qt::Key_V, Qt::ControlModifier);
         QElapsedTimer waited;
         waited.start();
-        while (field->text().size() != characters && waited.elapsed() < 120000)
+        while (field->length() != characters && waited.elapsed() < 120000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return field->text().size() == characters;
+        return field->length() == characters;
     }) && measure(kSteps[1], [&] {
         key(field, Qt::Key_A, Qt::ControlModifier);
         key(field, Qt::Key_C, Qt::ControlModifier);

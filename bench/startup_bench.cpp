@@ -235,9 +235,9 @@ int runMemoryPasteCleared()
     // Another program's text arrives while the window goes on.
     QElapsedTimer waited;
     waited.start();
-    while (area->text().size() < 16 * MiB / 2 && waited.elapsed() < 60000)
+    while (area->length() < 16 * MiB / 2 && waited.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (area->text().size() < 16 * MiB / 2)
+    if (area->length() < 16 * MiB / 2)
         return 1;
     waitIdle(50);
     key(Qt::Key_A, Qt::ControlModifier);

@@ -418,6 +418,15 @@ qsizetype TextBuffer::lineCount() const
     return m_breaksBefore.back() + qsizetype(m_blocks.back().breaks.size()) + 1;
 }
 
+bool TextBuffer::hasBreak(qsizetype position, qsizetype length) const
+{
+    position = std::clamp<qsizetype>(position, 0, m_size);
+    const qsizetype end = std::clamp<qsizetype>(position + length, position, m_size);
+    if (position == end)
+        return false;
+    return breaksBefore(end) > breaksBefore(normalized(position)) || at(position) == u'\n';
+}
+
 qsizetype TextBuffer::lineNumber(qsizetype position) const
 {
     return breaksBefore(normalized(position));

@@ -61,6 +61,10 @@ public:
     // end of the text.
     qsizetype lineEnd(qsizetype position) const;
     qsizetype lineCount() const;
+    // Whether a line break begins in the `length` characters from
+    // `position` (a CRLF counted from its CR, and a LF just after a CR
+    // too), found in the index without reading the text.
+    bool hasBreak(qsizetype position, qsizetype length) const;
     // The line holding `position`, counted from 0, and where line `line` starts.
     qsizetype lineNumber(qsizetype position) const;
     qsizetype startOfLine(qsizetype line) const;

@@ -110,6 +110,7 @@ TextArea::TextArea(QWidget *parent)
 TextArea::~TextArea() = default;
 
 QString TextArea::text() const { return m_editor->text(); }
+qsizetype TextArea::length() const { return m_editor->size(); }
 bool TextArea::isReadOnly() const { return m_editor->isReadOnly(); }
 void TextArea::setReadOnly(bool readOnly) { m_editor->setReadOnly(readOnly); }
 qsizetype TextArea::cursorPosition() const { return m_editor->cursor(); }

@@ -35,6 +35,8 @@ public:
     ~TextArea() override;
 
     QString text() const;
+    // How many characters (UTF-16 units) the text holds, without making it.
+    qsizetype length() const;
     // Replaces the whole text; the cursor and the view go to its start, and
     // the undo history is forgotten.
     void setText(const QString &text);

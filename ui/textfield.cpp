@@ -43,6 +43,7 @@ TextField::TextField(QWidget *parent)
 TextField::~TextField() = default;
 
 QString TextField::text() const { return m_editor->text(); }
+qsizetype TextField::length() const { return m_editor->size(); }
 void TextField::setText(const QString &text) { m_editor->setText(text, text.size()); }
 bool TextField::isReadOnly() const { return m_editor->isReadOnly(); }
 void TextField::setReadOnly(bool readOnly) { m_editor->setReadOnly(readOnly); }

@@ -27,6 +27,8 @@ public:
     ~TextField() override;
 
     QString text() const;
+    // How many characters (UTF-16 units) the text holds, without making it.
+    qsizetype length() const;
     // Replaces the whole text, puts the cursor at its end and forgets the
     // undo history.
     void setText(const QString &text);

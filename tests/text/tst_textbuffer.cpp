@@ -88,6 +88,8 @@ void compare(const TextBuffer &buffer, const Model &model, QRandomGenerator &ran
         QCOMPARE(buffer.breakLength(p), model.breakLength(p));
         const qsizetype length = random.bounded(300);
         QCOMPARE(buffer.mid(p, length), model.text.mid(p, length));
+        const QString part = model.text.mid(p, length);
+        QCOMPARE(buffer.hasBreak(p, length), std::any_of(part.begin(), part.end(), TextBuffer::isLineBreak));
         if (p < model.text.size())
             QCOMPARE(buffer.at(p), model.text.at(p));
     }
