@@ -136,6 +136,16 @@ std::optional<QByteArray> TextBuffer::utf8(qsizetype position, qsizetype length)
     return out;
 }
 
+QList<QStringView> TextBuffer::pieces() const
+{
+    QList<QStringView> views;
+    views.reserve(qsizetype(m_blocks.size()));
+    for (const Block &block : m_blocks)
+        if (!block.text.isEmpty())
+            views.append(block.text);
+    return views;
+}
+
 void TextBuffer::setText(const QString &text)
 {
     m_blocks.assign(1, Block());

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QChar>
+#include <QList>
+#include <QStringView>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -40,6 +42,9 @@ public:
     // blocks at their exact size; none when they hold a lone surrogate,
     // which UTF-8 cannot carry.
     std::optional<QByteArray> utf8(qsizetype position, qsizetype length) const;
+    // The whole text as the blocks hold it, in order: views that last until
+    // the next edit.
+    QList<QStringView> pieces() const;
 
     void setText(const QString &text);
     // Replaces `length` characters at `position` with `with`.

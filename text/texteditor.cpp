@@ -41,14 +41,27 @@ TextEditor::TextEditor(Lines lines, QObject *owner)
 void TextEditor::setText(const QString &text, qsizetype cursor)
 {
     const qsizetype oldSize = m_buffer.size();
-    const bool told = QAccessible::isActive() && m_owner;
-    const QString old = told ? m_buffer.text() : QString();
+    const QString old = QAccessible::isActive() && m_owner ? m_buffer.text() : QString();
+    m_buffer.setText(text); // the old text goes first
+    replacedWhole(oldSize, old, cursor);
+}
+
+void TextEditor::setText(TextBuffer &&text, qsizetype cursor)
+{
+    const qsizetype oldSize = m_buffer.size();
+    const QString old = QAccessible::isActive() && m_owner ? m_buffer.text() : QString();
+    m_buffer = std::move(text);
+    text = TextBuffer();
+    replacedWhole(oldSize, old, cursor);
+}
+
+void TextEditor::replacedWhole(qsizetype oldSize, const QString &old, qsizetype cursor)
+{
     m_preedit = Preedit();
-    m_buffer.setText(text);
     m_undo.clear();
     emit textChanged(0, oldSize, m_buffer.size());
-    if (told) {
-        QAccessibleTextUpdateEvent event(m_owner, 0, old, text);
+    if (QAccessible::isActive() && m_owner) {
+        QAccessibleTextUpdateEvent event(m_owner, 0, old, m_buffer.text());
         QAccessible::updateAccessibility(&event);
     }
     cursor = std::clamp<qsizetype>(cursor, 0, m_buffer.size());

@@ -48,6 +48,9 @@ public:
     // Replaces the whole text, puts the cursor at `cursor` and forgets the
     // undo history.
     void setText(const QString &text, qsizetype cursor);
+    // The same with a text built elsewhere (a press's result as it was
+    // made), its blocks moved in uncopied.
+    void setText(TextBuffer &&text, qsizetype cursor);
 
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
@@ -123,6 +126,9 @@ private:
         qsizetype position = 0;
     };
     void insertHeld(const Held &held);
+    // After the whole text was replaced: tells the views and screen readers,
+    // forgets the history and places the cursor.
+    void replacedWhole(qsizetype oldSize, const QString &old, qsizetype cursor);
     void replace(qsizetype position, qsizetype length, const QString &with, UndoStack::Kind kind);
     void apply(qsizetype position, qsizetype length, const QString &with);
     void announceEdit(qsizetype position, const QString &removed, const QString &inserted);

@@ -138,6 +138,17 @@ void TextArea::setText(const QString &text)
     m_editor->setText(text, 0);
 }
 
+void TextArea::setText(TextBuffer &&text)
+{
+    m_top = 0;
+    m_editor->setText(std::move(text), 0);
+}
+
+QList<QStringView> TextArea::textPieces() const
+{
+    return m_editor->buffer().pieces();
+}
+
 void TextArea::setSelection(qsizetype start, qsizetype length)
 {
     start = std::clamp<qsizetype>(start, 0, m_editor->size());

@@ -45,6 +45,12 @@ TextField::~TextField() = default;
 QString TextField::text() const { return m_editor->text(); }
 qsizetype TextField::length() const { return m_editor->size(); }
 void TextField::setText(const QString &text) { m_editor->setText(text, text.size()); }
+void TextField::setText(TextBuffer &&text)
+{
+    const qsizetype size = text.size();
+    m_editor->setText(std::move(text), size);
+}
+QList<QStringView> TextField::textPieces() const { return m_editor->buffer().pieces(); }
 bool TextField::isReadOnly() const { return m_editor->isReadOnly(); }
 void TextField::setReadOnly(bool readOnly) { m_editor->setReadOnly(readOnly); }
 qsizetype TextField::cursorPosition() const { return m_editor->cursor(); }

@@ -32,7 +32,12 @@ public:
     // Replaces the whole text, puts the cursor at its end and forgets the
     // undo history.
     void setText(const QString &text);
+    // The same with a text built a piece at a time, moved in uncopied.
+    void setText(TextBuffer &&text);
     void clear() { setText(QString()); }
+    // The text as it is held, in pieces, without making it whole: views
+    // that last until the next edit.
+    QList<QStringView> textPieces() const;
 
     bool isReadOnly() const;
     void setReadOnly(bool readOnly);

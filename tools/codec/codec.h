@@ -3,7 +3,10 @@
 #include "charset/charset.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringView>
+#include <functional>
 
 namespace benri {
 
@@ -30,5 +33,18 @@ QString Base64EncodeText(const QString &text, CharsetChoice choice);
 QString Base64DecodeText(const QString &text, CharsetChoice choice);
 QString UriEncodeText(const QString &text, CharsetChoice choice);
 QString UriDecodeText(const QString &text, CharsetChoice choice);
+
+// The same four over text that comes and goes a piece at a time (the blocks
+// of a text control, whose pieces may end anywhere, inside a surrogate pair
+// or an escape): the output is exactly what the functions above make of the
+// whole, handed to `out` a piece at a time as it is made, so that neither
+// the text nor the result is ever held whole beside the other. They raise
+// ToolError as those do, possibly after some output has gone.
+using TextPieces = QList<QStringView>;
+using TextOut = std::function<void(QStringView)>;
+void Base64EncodeText(const TextPieces &text, CharsetChoice choice, const TextOut &out);
+void Base64DecodeText(const TextPieces &text, CharsetChoice choice, const TextOut &out);
+void UriEncodeText(const TextPieces &text, CharsetChoice choice, const TextOut &out);
+void UriDecodeText(const TextPieces &text, CharsetChoice choice, const TextOut &out);
 
 } // namespace benri
