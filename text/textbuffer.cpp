@@ -260,6 +260,10 @@ void TextBuffer::appendTo(std::vector<Block> &blocks, QStringView text)
         qsizetype take = std::min(kTarget - block.text.size(), text.size());
         if (take < text.size() && text.at(take - 1) == u'\r' && text.at(take) == u'\n')
             ++take;
+        // A block filled by many small pieces grows once, to its full size,
+        // not by the string's own steps (which would leave it twice as large).
+        if (block.text.capacity() < block.text.size() + take)
+            block.text.reserve(std::max(kTarget + 1, block.text.size() + take));
         appendToBlock(block, text.first(take));
         text = text.sliced(take);
     }
