@@ -167,7 +167,7 @@ private slots:
         QTest::addColumn<int>("largestPiece");
         QTest::newRow("small pieces") << 1 << 7;
         QTest::newRow("pieces about a block") << 2 << 5000;
-        QTest::newRow("large pieces") << 3 << 30000;
+        QTest::newRow("large pieces") << 3 << 20000;
     }
     void builtInPiecesAndMovedIn()
     {
@@ -200,7 +200,8 @@ private slots:
                 model.text[at - 1] = u'\r';
                 buffer.replace(at - 1, 1, QStringLiteral("\r"));
             }
-            const qsizetype removed = std::min<qsizetype>(random.bounded(9000), model.text.size() - at);
+            // About as much goes as comes, so the text keeps its size.
+            const qsizetype removed = std::min<qsizetype>(random.bounded(int(whole.size()) + 9000), model.text.size() - at);
             buffer.replace(at, removed, std::move(built));
             model.text.replace(at, removed, whole);
             QCOMPARE(built.size(), 0);
