@@ -21,18 +21,19 @@
 
 namespace {
 
-// Whether the key types its text: a printable character, of any plane (an
-// emoji comes as a surrogate pair). With Control, Alt or Meta held it is a
-// command (Alt+F opens the File menu), never text.
+// Whether the key types its text, by the line edit's rule: a printable
+// character, a format character (a zero-width joiner), a private-use one, or
+// a character of another plane (an emoji comes as a surrogate pair). With
+// Control, Alt or Meta held it is a command (Alt+F opens the File menu),
+// never text.
 bool typesText(const QKeyEvent *key)
 {
     const QString text = key->text();
     if (text.isEmpty() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
-    const char32_t first = text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate()
-        ? QChar::surrogateToUcs4(text.at(0), text.at(1))
-        : text.at(0).unicode();
-    return QChar::isPrint(first);
+    const QChar c = text.at(0);
+    return c.isPrint() || c.category() == QChar::Other_Format || c.category() == QChar::Other_PrivateUse
+        || (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
 // A menu caption with its key, as the toolkit's own edit menus show it.
@@ -657,11 +658,12 @@ void TextInteraction::contextMenu(QContextMenuEvent *event)
     menu->addAction(withShortcut(QStringLiteral("コピー"), QKeySequence::Copy), this, &TextInteraction::copy)
         ->setEnabled(selected);
     if (editable) {
-        // What another program holds is not asked for here (it may not
+        // What another X11 program holds is not asked for here (it may not
         // answer): the item is there, and a paste of nothing does nothing.
         const bool elsewhere = HeldByAnotherX11Program(QClipboard::Clipboard);
+        const QMimeData *clipboard = elsewhere ? nullptr : QGuiApplication::clipboard()->mimeData();
         menu->addAction(withShortcut(QStringLiteral("貼り付け"), QKeySequence::Paste), this, &TextInteraction::paste)
-            ->setEnabled(elsewhere || TextAtHand(QClipboard::Clipboard).has_value());
+            ->setEnabled(elsewhere || (clipboard && OffersText(clipboard)));
         menu->addAction(QStringLiteral("削除"), this, &TextInteraction::deleteSelection)->setEnabled(selected);
     }
     menu->addSeparator();
