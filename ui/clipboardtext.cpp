@@ -49,13 +49,6 @@ TextMimeData *TextMimeData::Copy(const TextEditor &editor, qsizetype position, q
     return data;
 }
 
-TextMimeData *TextMimeData::Copy(const QString &text)
-{
-    auto *data = new TextMimeData;
-    data->fix(text);
-    return data;
-}
-
 TextMimeData *TextMimeData::OfRange(const TextEditor &editor, qsizetype position, qsizetype length)
 {
     auto *data = new TextMimeData;

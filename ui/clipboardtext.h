@@ -28,7 +28,6 @@ class TextMimeData : public QMimeData
 public:
     // A copy of `length` characters of `editor`'s text from `position`.
     static TextMimeData *Copy(const TextEditor &editor, qsizetype position, qsizetype length);
-    static TextMimeData *Copy(const QString &text);
     // That range of `editor`'s text, read when it is asked for.
     static TextMimeData *OfRange(const TextEditor &editor, qsizetype position, qsizetype length);
 
