@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 class QSocketNotifier;
 
@@ -45,12 +46,12 @@ public:
 
     // Starts reading `selection` ("CLIPBOARD", "PRIMARY", "XdndSelection").
     // When the answer is known at once (no owner), outcome() has it on
-    // return and `finished` is never sent.
+    // return.
     static SelectionTransfer *Start(const char *selection);
 
     Outcome outcome() const { return m_outcome; }
     // The text read; the transfer keeps nothing of it.
-    TextBuffer takeText() { return std::move(m_text); }
+    TextBuffer takeText() { return std::exchange(m_text, TextBuffer()); }
     // Why the transfer failed, for the user.
     QString error() const { return m_error; }
 
