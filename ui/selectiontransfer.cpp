@@ -62,6 +62,7 @@ SelectionTransfer::SelectionTransfer(QObject *parent)
     , m_atoms(std::make_unique<Atoms>())
 {
     m_silence.setSingleShot(true);
+    m_silence.setTimerType(Qt::PreciseTimer); // never before the bound
     m_silence.setInterval(kSilenceMilliseconds);
     connect(&m_silence, &QTimer::timeout, this, [this] { end(Outcome::Failed, silentMessage()); });
 }
