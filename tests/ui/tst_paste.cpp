@@ -148,11 +148,11 @@ private slots:
         const QByteArray japanese = QStringLiteral("日本語のテキスト、ｶﾀｶﾅ、Ünïcödé").toUtf8();
         const QByteArray large = japaneseText(256 * 1024);
         QTest::newRow("never answers, Ctrl+V")
-            << "silent" << "Ctrl+V" << "TextField1" << "TextArea1" << japanese << QStringList() << false << 4500 << 9000 << true;
+            << "silent" << "Ctrl+V" << "TextField1" << "TextArea1" << japanese << QStringList() << false << 5000 << 9000 << true;
         QTest::newRow("never answers, middle button")
-            << "silent" << "middle" << "TextArea2" << "TextField2" << japanese << QStringList() << false << 4500 << 9000 << true;
+            << "silent" << "middle" << "TextArea2" << "TextField2" << japanese << QStringList() << false << 5000 << 9000 << true;
         QTest::newRow("stalls after the first piece")
-            << "stall" << "Ctrl+V" << "TextArea1" << "TextField1" << large << QStringList() << false << 4500 << 9000 << true;
+            << "stall" << "Ctrl+V" << "TextArea1" << "TextField1" << large << QStringList() << false << 5000 << 9000 << true;
         // It dies a second after its first piece: given up at once, not
         // after five seconds.
         QTest::newRow("dies in the middle")
