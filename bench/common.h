@@ -45,7 +45,9 @@ void registerPresses();
 void registerKeystrokes();
 void registerStartup();
 void registerMemory();
+void registerTextMemory();
 void registerCli();
 // The child process of the memory benchmark; its exit status.
 int runMemoryRoundTrip();
 int runMemoryPasteCleared();
+int runMemoryText();

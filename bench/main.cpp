@@ -78,6 +78,7 @@ int main(int argc, char **argv)
     bool check = false;
     bool roundTrip = false;
     bool pasteCleared = false;
+    bool text = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--check") == 0)
@@ -86,6 +87,8 @@ int main(int argc, char **argv)
             roundTrip = true;
         else if (std::strcmp(argv[i], "--memory-paste-cleared") == 0)
             pasteCleared = true;
+        else if (std::strcmp(argv[i], "--memory-text") == 0)
+            text = true;
         else
             argv[kept++] = argv[i];
     }
@@ -98,11 +101,14 @@ int main(int argc, char **argv)
         return runMemoryRoundTrip();
     if (pasteCleared)
         return runMemoryPasteCleared();
+    if (text)
+        return runMemoryText();
     registerTools();
     registerPresses();
     registerKeystrokes();
     registerStartup();
     registerMemory();
+    registerTextMemory();
     registerCli();
     benchmark::Initialize(&argc, argv);
     TargetReporter reporter(benchmark::ConsoleReporter::OO_Tabular);

@@ -232,7 +232,12 @@ int runMemoryPasteCleared()
         QCoreApplication::sendEvent(area, &press);
     };
     key(Qt::Key_V, Qt::ControlModifier);
-    if (area->text().size() < 16 * MiB / 2)
+    // Another program's text arrives while the window goes on.
+    QElapsedTimer waited;
+    waited.start();
+    while (area->length() < 16 * MiB / 2 && waited.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (area->length() < 16 * MiB / 2)
         return 1;
     waitIdle(50);
     key(Qt::Key_A, Qt::ControlModifier);

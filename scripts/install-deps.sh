@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build
-  qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n libfontconfig-dev libxcb1-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n libfontconfig-dev libxcb1-dev libx11-dev
   libzint-dev libpcre2-dev
   fonts-noto-cjk fonts-motoya-l-maruberi fonts-noto-color-emoji
   xvfb xauth xclip xdotool weston qt6-wayland

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
+#include <QList>
+#include <QStringView>
 #include <QString>
+#include <optional>
 #include <vector>
 
 // The exact text of a text control, kept in blocks, with an index of where
@@ -18,6 +22,11 @@
 // one block plus one entry a block, wherever it falls, and finding a
 // position or a line costs a search over the blocks, whatever the size of
 // the text or the number of its lines. `text()` builds the whole string.
+//
+// A large text comes in without a second copy of it: an edit copies what
+// it inserts straight into new blocks, and a text built up a piece at a
+// time with `append` (a paste as it arrives) is moved in whole, its blocks
+// and all.
 class TextBuffer
 {
 public:
@@ -29,10 +38,22 @@ public:
     // `length` characters from `position`, clamped to the text.
     QString mid(qsizetype position, qsizetype length) const;
     QString text() const;
+    // `length` characters from `position` as UTF-8, made straight from the
+    // blocks at their exact size; none when they hold a lone surrogate,
+    // which UTF-8 cannot carry.
+    std::optional<QByteArray> utf8(qsizetype position, qsizetype length) const;
+    // The whole text as the blocks hold it, in order: views that last until
+    // the next edit.
+    QList<QStringView> pieces() const;
 
     void setText(const QString &text);
     // Replaces `length` characters at `position` with `with`.
-    void replace(qsizetype position, qsizetype length, const QString &with);
+    void replace(qsizetype position, qsizetype length, QStringView with);
+    // The same with the whole of `with`, whose blocks move in uncopied;
+    // `with` is left empty.
+    void replace(qsizetype position, qsizetype length, TextBuffer &&with);
+    // Adds `text` at the end, filling the last block before starting another.
+    void append(QStringView text);
 
     // ---- lines ----
     // 1, 2 (CRLF) or 0: the length of the line break that starts at `at`.
@@ -45,6 +66,10 @@ public:
     // end of the text.
     qsizetype lineEnd(qsizetype position) const;
     qsizetype lineCount() const;
+    // Whether a line break begins in the `length` characters from
+    // `position` (a CRLF counted from its CR, and a LF just after a CR
+    // too), found in the index without reading the text.
+    bool hasBreak(qsizetype position, qsizetype length) const;
     // The line holding `position`, counted from 0, and where line `line` starts.
     qsizetype lineNumber(qsizetype position) const;
     qsizetype startOfLine(qsizetype line) const;
@@ -71,6 +96,10 @@ private:
     // How many breaks start before `position`.
     qsizetype breaksBefore(qsizetype position) const;
     void rescan(Block &block) const;
+    // Adds `text` to the end of `blocks`, in blocks of about kTarget
+    // characters, never cutting a CRLF.
+    static void appendTo(std::vector<Block> &blocks, QStringView text);
+    static void appendToBlock(Block &block, QStringView text);
     void settle(qsizetype first, qsizetype last); // joins, and keeps CRLFs whole, around an edit
     void refresh() const;        // the table over the blocks
 

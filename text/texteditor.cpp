@@ -41,14 +41,27 @@ TextEditor::TextEditor(Lines lines, QObject *owner)
 void TextEditor::setText(const QString &text, qsizetype cursor)
 {
     const qsizetype oldSize = m_buffer.size();
-    const bool told = QAccessible::isActive() && m_owner;
-    const QString old = told ? m_buffer.text() : QString();
+    const QString old = QAccessible::isActive() && m_owner ? m_buffer.text() : QString();
+    m_buffer.setText(text); // the old text goes first
+    replacedWhole(oldSize, old, cursor);
+}
+
+void TextEditor::setText(TextBuffer &&text, qsizetype cursor)
+{
+    const qsizetype oldSize = m_buffer.size();
+    const QString old = QAccessible::isActive() && m_owner ? m_buffer.text() : QString();
+    m_buffer = std::move(text);
+    text = TextBuffer();
+    replacedWhole(oldSize, old, cursor);
+}
+
+void TextEditor::replacedWhole(qsizetype oldSize, const QString &old, qsizetype cursor)
+{
     m_preedit = Preedit();
-    m_buffer.setText(text);
     m_undo.clear();
     emit textChanged(0, oldSize, m_buffer.size());
-    if (told) {
-        QAccessibleTextUpdateEvent event(m_owner, 0, old, text);
+    if (QAccessible::isActive() && m_owner) {
+        QAccessibleTextUpdateEvent event(m_owner, 0, old, m_buffer.text());
         QAccessible::updateAccessibility(&event);
     }
     cursor = std::clamp<qsizetype>(cursor, 0, m_buffer.size());
@@ -184,6 +197,29 @@ void TextEditor::insertAsStep(const QString &text)
     m_undo.separate();
 }
 
+void TextEditor::replaceAsStep(qsizetype position, qsizetype length, TextBuffer &&text)
+{
+    position = std::clamp<qsizetype>(position, 0, m_buffer.size());
+    length = std::clamp<qsizetype>(length, 0, m_buffer.size() - position);
+    if (m_readOnly || (text.isEmpty() && length == 0))
+        return;
+    const qsizetype size = text.size();
+    const QString removed = m_buffer.mid(position, length);
+    // Only screen readers are told the inserted text itself.
+    const QString inserted = QAccessible::isActive() && m_owner ? text.text() : QString();
+    const qsizetype cursorBefore = m_cursor;
+    const qsizetype anchorBefore = m_anchor;
+    m_buffer.replace(position, length, std::move(text));
+    emit textChanged(position, length, size);
+    announceEdit(position, removed, inserted);
+    m_undo.separate();
+    UndoStack::Edit edit{position, removed, QString(), UndoStack::Kind::Other, cursorBefore, anchorBefore};
+    edit.leftInText = size;
+    m_undo.record(std::move(edit));
+    m_undo.separate();
+    setCursorAndAnchor(position + size, position + size);
+}
+
 void TextEditor::backspace()
 {
     if (m_readOnly)
@@ -228,16 +264,21 @@ void TextEditor::undo()
 {
     if (m_readOnly)
         return;
-    const QList<UndoStack::Edit> edits = m_undo.takeUndo();
+    QList<UndoStack::Edit> edits = m_undo.takeUndo();
     if (edits.isEmpty())
         return;
-    for (const UndoStack::Edit &e : edits) {
+    for (UndoStack::Edit &e : edits) {
+        if (e.leftInText > 0) {
+            e.inserted = m_buffer.mid(e.position, e.leftInText);
+            e.leftInText = 0;
+        }
         apply(e.position, e.inserted.size(), e.removed);
         announceEdit(e.position, e.inserted, e.removed);
     }
     // The line edit puts back the cursor and selection as they were; the
     // plain text edit's document puts the cursor after what it put back.
-    const UndoStack::Edit &first = edits.last();
+    const UndoStack::Edit first = edits.last();
+    m_undo.undone(std::move(edits));
     if (m_lines == Lines::Single)
         setCursorAndAnchor(first.cursorBefore, first.anchorBefore);
     else
@@ -248,7 +289,7 @@ void TextEditor::redo()
 {
     if (m_readOnly)
         return;
-    const QList<UndoStack::Edit> edits = m_undo.takeRedo();
+    QList<UndoStack::Edit> edits = m_undo.takeRedo();
     if (edits.isEmpty())
         return;
     for (const UndoStack::Edit &e : edits) {
@@ -256,6 +297,7 @@ void TextEditor::redo()
         announceEdit(e.position, e.removed, e.inserted);
     }
     const qsizetype end = edits.last().position + edits.last().inserted.size();
+    m_undo.redone(std::move(edits));
     setCursorAndAnchor(end, end);
 }
 

@@ -48,6 +48,9 @@ public:
     // Replaces the whole text, puts the cursor at `cursor` and forgets the
     // undo history.
     void setText(const QString &text, qsizetype cursor);
+    // The same with a text built elsewhere (a press's result as it was
+    // made), its blocks moved in uncopied.
+    void setText(TextBuffer &&text, qsizetype cursor);
 
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
@@ -72,6 +75,10 @@ public:
     void insertTyped(const QString &text);
     // Replaces the selection with `text` as one step of its own (a paste, a drop).
     void insertAsStep(const QString &text);
+    // Replaces `length` characters at `position` with the whole of `text`
+    // as one step of its own (a paste that arrived a piece at a time), its
+    // blocks moved in uncopied; the cursor goes after it.
+    void replaceAsStep(qsizetype position, qsizetype length, TextBuffer &&text);
     // The selection, or the code point before the cursor (a whole CRLF).
     void backspace();
     // The selection, or the grapheme after the cursor.
@@ -119,6 +126,9 @@ private:
         qsizetype position = 0;
     };
     void insertHeld(const Held &held);
+    // After the whole text was replaced: tells the views and screen readers,
+    // forgets the history and places the cursor.
+    void replacedWhole(qsizetype oldSize, const QString &old, qsizetype cursor);
     void replace(qsizetype position, qsizetype length, const QString &with, UndoStack::Kind kind);
     void apply(qsizetype position, qsizetype length, const QString &with);
     void announceEdit(qsizetype position, const QString &removed, const QString &inserted);

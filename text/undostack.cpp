@@ -49,9 +49,18 @@ bool UndoStack::continuesStep(const Edit &last, const Edit &next) const
     }
 }
 
+void UndoStack::leaveInText(Edit &edit)
+{
+    if (edit.kind != Kind::Other || edit.inserted.isEmpty())
+        return;
+    edit.leftInText += edit.inserted.size();
+    edit.inserted = QString();
+}
+
 void UndoStack::record(Edit edit)
 {
     m_undone.clear();
+    leaveInText(edit);
     if (m_done.isEmpty() || !continuesStep(m_done.last().last(), edit)) {
         m_done.append({std::move(edit)});
         m_separated = false;
@@ -85,10 +94,15 @@ QList<UndoStack::Edit> UndoStack::takeUndo()
     if (m_done.isEmpty())
         return {};
     QList<Edit> step = m_done.takeLast();
-    m_undone.append(step);
     m_separated = true;
     std::reverse(step.begin(), step.end());
     return step;
+}
+
+void UndoStack::undone(QList<Edit> step)
+{
+    std::reverse(step.begin(), step.end());
+    m_undone.append(std::move(step));
 }
 
 QList<UndoStack::Edit> UndoStack::takeRedo()
@@ -96,9 +110,15 @@ QList<UndoStack::Edit> UndoStack::takeRedo()
     if (m_undone.isEmpty())
         return {};
     QList<Edit> step = m_undone.takeLast();
-    m_done.append(step);
     m_separated = true;
     return step;
+}
+
+void UndoStack::redone(QList<Edit> step)
+{
+    for (Edit &edit : step)
+        leaveInText(edit);
+    m_done.append(std::move(step));
 }
 
 qsizetype UndoStack::heldCharacters() const

@@ -15,6 +15,10 @@
 // - MultiLine, as the plain text edit's document: typing, Backspace runs and
 //   Delete runs merge while each edit adjoins the one before; a line break
 //   is a step of its own, and typing over a selection joins the removal.
+//
+// What a step of its own inserted (a paste, a drop) is not copied: the text
+// holds it, and it is read back from there when the step is undone. So a
+// large paste costs the history nothing until it is undone.
 class UndoStack
 {
 public:
@@ -36,6 +40,11 @@ public:
         // Where the cursor and anchor stood before the edit, for Undo.
         qsizetype cursorBefore = 0;
         qsizetype anchorBefore = 0;
+        // Characters inserted that are not in `inserted`: they are read back
+        // from the text, where they follow `position`, when the edit is undone.
+        qsizetype leftInText = 0;
+
+        qsizetype insertedSize() const { return inserted.size() + leftInText; }
     };
 
     explicit UndoStack(Grouping grouping)
@@ -51,16 +60,24 @@ public:
     bool canUndo() const { return !m_done.isEmpty(); }
     bool canRedo() const { return !m_undone.isEmpty(); }
     // The edits of the last step, last first, to be taken back in that
-    // order; they move to the redo side.
+    // order. Each is taken back with its inserted text read back from the
+    // text just before (see Edit::leftInText); the step then goes to `undone`.
     QList<Edit> takeUndo();
-    // The edits of the step undone last, first first, to be made again.
+    // Keeps a step just taken back, its edits as takeUndo gave them with
+    // their inserted text, for Redo.
+    void undone(QList<Edit> step);
+    // The edits of the step undone last, first first, to be made again; the
+    // step then goes to `redone`.
     QList<Edit> takeRedo();
+    void redone(QList<Edit> step);
 
     // How many characters the history holds, removed and inserted.
     qsizetype heldCharacters() const;
 
 private:
     bool continuesStep(const Edit &last, const Edit &next) const;
+    // The text of a step of its own stays in the text alone.
+    static void leaveInText(Edit &edit);
 
     Grouping m_grouping;
     QList<QList<Edit>> m_done;

@@ -89,9 +89,7 @@ void WrappedLayout::textChanged(qsizetype position, qsizetype removed, qsizetype
     const TextBuffer &text = m_editor.buffer();
     const qsizetype delta = inserted - removed;
     const qsizetype lines = text.lineCount();
-    const QString added = text.mid(position, inserted);
-    const bool breaks = lines != m_lineCount
-        || std::any_of(added.begin(), added.end(), [](QChar c) { return TextBuffer::isLineBreak(c); });
+    const bool breaks = lines != m_lineCount || text.hasBreak(position, inserted);
     m_lineCount = lines;
     const qsizetype firstLine = text.lineStart(position);
     const qsizetype lastLineOld = text.lineEnd(position + inserted) - delta;

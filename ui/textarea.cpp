@@ -103,12 +103,14 @@ TextArea::TextArea(QWidget *parent)
         viewFollowCursor();
     });
     connect(m_editor, &TextEditor::readOnlyChanged, this, qOverload<>(&QWidget::update));
+    connect(m_interaction, &TextInteraction::pasteFailed, this, &TextArea::pasteFailed);
     InstallAccessibleFactory();
 }
 
 TextArea::~TextArea() = default;
 
 QString TextArea::text() const { return m_editor->text(); }
+qsizetype TextArea::length() const { return m_editor->size(); }
 bool TextArea::isReadOnly() const { return m_editor->isReadOnly(); }
 void TextArea::setReadOnly(bool readOnly) { m_editor->setReadOnly(readOnly); }
 qsizetype TextArea::cursorPosition() const { return m_editor->cursor(); }
@@ -134,6 +136,17 @@ void TextArea::setText(const QString &text)
 {
     m_top = 0;
     m_editor->setText(text, 0);
+}
+
+void TextArea::setText(TextBuffer &&text)
+{
+    m_top = 0;
+    m_editor->setText(std::move(text), 0);
+}
+
+QList<QStringView> TextArea::textPieces() const
+{
+    return m_editor->buffer().pieces();
 }
 
 void TextArea::setSelection(qsizetype start, qsizetype length)

@@ -35,10 +35,17 @@ public:
     ~TextArea() override;
 
     QString text() const;
+    // How many characters (UTF-16 units) the text holds, without making it.
+    qsizetype length() const;
     // Replaces the whole text; the cursor and the view go to its start, and
     // the undo history is forgotten.
     void setText(const QString &text);
+    // The same with a text built a piece at a time, moved in uncopied.
+    void setText(TextBuffer &&text);
     void clear() { setText(QString()); }
+    // The text as it is held, in pieces, without making it whole: views
+    // that last until the next edit.
+    QList<QStringView> textPieces() const;
 
     bool isReadOnly() const;
     void setReadOnly(bool readOnly);
@@ -91,6 +98,8 @@ signals:
     void textChanged();
     // Much of the text was replaced: a good moment to give memory back.
     void largeEdit();
+    // A paste that took more than a moment failed; `why` is for the user.
+    void pasteFailed(const QString &why);
 
 protected:
     bool event(QEvent *event) override;

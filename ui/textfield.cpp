@@ -36,13 +36,21 @@ TextField::TextField(QWidget *parent)
         viewFollowCursor();
     });
     connect(m_editor, &TextEditor::readOnlyChanged, this, qOverload<>(&QWidget::update));
+    connect(m_interaction, &TextInteraction::pasteFailed, this, &TextField::pasteFailed);
     InstallAccessibleFactory();
 }
 
 TextField::~TextField() = default;
 
 QString TextField::text() const { return m_editor->text(); }
+qsizetype TextField::length() const { return m_editor->size(); }
 void TextField::setText(const QString &text) { m_editor->setText(text, text.size()); }
+void TextField::setText(TextBuffer &&text)
+{
+    const qsizetype size = text.size();
+    m_editor->setText(std::move(text), size);
+}
+QList<QStringView> TextField::textPieces() const { return m_editor->buffer().pieces(); }
 bool TextField::isReadOnly() const { return m_editor->isReadOnly(); }
 void TextField::setReadOnly(bool readOnly) { m_editor->setReadOnly(readOnly); }
 qsizetype TextField::cursorPosition() const { return m_editor->cursor(); }
@@ -57,6 +65,7 @@ void TextField::end(bool mark) { m_editor->moveTo(m_editor->size(), mark); }
 void TextField::insert(const QString &text) { m_editor->insertTyped(text); }
 bool TextField::isUndoAvailable() const { return m_editor->canUndo(); }
 bool TextField::isRedoAvailable() const { return m_editor->canRedo(); }
+qsizetype TextField::undoHeld() const { return m_editor->undoHeld(); }
 void TextField::selectAll() { m_interaction->selectAll(); }
 void TextField::undo() { m_editor->undo(); }
 void TextField::redo() { m_editor->redo(); }

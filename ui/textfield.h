@@ -27,10 +27,17 @@ public:
     ~TextField() override;
 
     QString text() const;
+    // How many characters (UTF-16 units) the text holds, without making it.
+    qsizetype length() const;
     // Replaces the whole text, puts the cursor at its end and forgets the
     // undo history.
     void setText(const QString &text);
+    // The same with a text built a piece at a time, moved in uncopied.
+    void setText(TextBuffer &&text);
     void clear() { setText(QString()); }
+    // The text as it is held, in pieces, without making it whole: views
+    // that last until the next edit.
+    QList<QStringView> textPieces() const;
 
     bool isReadOnly() const;
     void setReadOnly(bool readOnly);
@@ -57,6 +64,8 @@ public:
 
     bool isUndoAvailable() const;
     bool isRedoAvailable() const;
+    // The characters the undo history keeps.
+    qsizetype undoHeld() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -77,6 +86,8 @@ signals:
     void returnPressed();
     // Much of the text was replaced: a good moment to give memory back.
     void largeEdit();
+    // A paste that took more than a moment failed; `why` is for the user.
+    void pasteFailed(const QString &why);
 
 protected:
     bool event(QEvent *event) override;

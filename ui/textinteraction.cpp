@@ -1,6 +1,7 @@
 #include "textinteraction.h"
 
 #include "clipboardtext.h"
+#include "pendingpaste.h"
 #include "textstops.h"
 
 #include <QApplication>
@@ -20,13 +21,19 @@
 
 namespace {
 
-// Whether the key types its text. With Control, Alt or Meta held it is a
-// command (Alt+F opens the File menu), never text.
+// Whether the key types its text, by the line edit's rule: a printable
+// character, a format character (a zero-width joiner), a private-use one, or
+// a character of another plane (an emoji comes as a surrogate pair). With
+// Control, Alt or Meta held it is a command (Alt+F opens the File menu),
+// never text.
 bool typesText(const QKeyEvent *key)
 {
     const QString text = key->text();
-    return !text.isEmpty() && text.at(0).isPrint()
-        && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (text.isEmpty() || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    const QChar c = text.at(0);
+    return c.isPrint() || c.category() == QChar::Other_Format || c.category() == QChar::Other_PrivateUse
+        || (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
 }
 
 // A menu caption with its key, as the toolkit's own edit menus show it.
@@ -146,16 +153,23 @@ void TextInteraction::cut()
 void TextInteraction::copy() const
 {
     if (m_editor.hasSelection())
-        QGuiApplication::clipboard()->setText(m_editor.selectedText());
+        QGuiApplication::clipboard()->setMimeData(TextMimeData::Copy(
+            m_editor, m_editor.selectionStart(), m_editor.selectionEnd() - m_editor.selectionStart()));
 }
 
 void TextInteraction::paste()
 {
+    pasteFrom(QClipboard::Clipboard);
+}
+
+void TextInteraction::pasteFrom(QClipboard::Mode mode)
+{
     if (m_editor.isReadOnly())
         return;
-    const QString pasted = ClipboardText();
-    if (!pasted.isEmpty() || m_editor.hasSelection())
-        m_editor.insertAsStep(pasted);
+    delete m_pendingPaste; // a newer paste replaces one still on its way
+    m_pendingPaste = PendingPaste::Start(mode, m_editor, m_view.viewWidget(), this);
+    if (m_pendingPaste)
+        connect(m_pendingPaste, &PendingPaste::failed, this, &TextInteraction::pasteFailed);
 }
 
 void TextInteraction::deleteSelection()
@@ -198,11 +212,12 @@ void TextInteraction::copyToSelection()
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection() || !m_editor.hasSelection())
         return;
-    auto *data = new QMimeData;
-    data->setText(m_editor.selectedText());
+    // Read from the text only when another program asks for it.
+    const qsizetype start = m_editor.selectionStart();
+    auto *data = TextMimeData::OfRange(m_editor, start, m_editor.selectionEnd() - start);
     clipboard->setMimeData(data, QClipboard::Selection);
     m_primary = data;
-    m_primaryRange = {m_editor.selectionStart(), m_editor.selectionEnd()};
+    m_primaryRange = {start, m_editor.selectionEnd()};
 }
 
 void TextInteraction::textChanged(qsizetype position, qsizetype removed, qsizetype inserted)
@@ -211,11 +226,16 @@ void TextInteraction::textChanged(qsizetype position, qsizetype removed, qsizety
         return;
     auto &[start, end] = m_primaryRange;
     if (removed > 0 && position < end && position + removed > start) {
-        // The selected text is gone, and with it the primary selection (and
-        // the memory its copy takes).
+        // The selected text is gone, and with it the primary selection.
         QClipboard *clipboard = QGuiApplication::clipboard();
         if (clipboard->mimeData(QClipboard::Selection) == m_primary.data())
             clipboard->clear(QClipboard::Selection);
+        m_primary = nullptr;
+    } else if (position > start && position < end) {
+        // Text went in inside it: the selection keeps the text it had,
+        // which is what is around the insertion.
+        const TextBuffer &text = m_editor.buffer();
+        m_primary->fix(text.mid(start, position - start) + text.mid(position + inserted, end - position));
         m_primary = nullptr;
     } else if (position <= start) {
         start += inserted - removed;
@@ -488,9 +508,7 @@ void TextInteraction::mouseRelease(QMouseEvent *event)
     } else if (event->button() == Qt::MiddleButton && !m_editor.isReadOnly()
                && QGuiApplication::clipboard()->supportsSelection()) {
         m_editor.deselect();
-        const QString pasted = ClipboardText(QClipboard::Selection);
-        if (!pasted.isEmpty())
-            m_editor.insertAsStep(pasted);
+        pasteFrom(QClipboard::Selection);
     }
 }
 
@@ -519,8 +537,8 @@ void TextInteraction::mouseDoubleClick(QMouseEvent *event)
 void TextInteraction::startDrag()
 {
     QWidget *widget = m_view.viewWidget();
-    auto *data = new QMimeData;
-    data->setText(m_editor.selectedText());
+    auto *data = TextMimeData::Copy(m_editor, m_editor.selectionStart(),
+                                    m_editor.selectionEnd() - m_editor.selectionStart());
     auto *drag = new QDrag(widget);
     drag->setMimeData(data);
     const Qt::DropAction action = drag->exec(m_editor.isReadOnly() ? Qt::CopyAction : Qt::CopyAction | Qt::MoveAction);
@@ -531,7 +549,7 @@ void TextInteraction::startDrag()
 
 void TextInteraction::dragMove(QDragMoveEvent *event)
 {
-    if (m_editor.isReadOnly() || !event->mimeData()->hasText()) {
+    if (m_editor.isReadOnly() || !OffersText(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -551,7 +569,7 @@ void TextInteraction::drop(QDropEvent *event)
     QWidget *widget = m_view.viewWidget();
     m_dropPosition = -1;
     widget->update();
-    if (m_editor.isReadOnly() || !event->mimeData()->hasText()) {
+    if (m_editor.isReadOnly() || !OffersText(event->mimeData())) {
         event->ignore();
         return;
     }
@@ -563,19 +581,25 @@ void TextInteraction::drop(QDropEvent *event)
         event->ignore(); // into its own selection: nothing to do
         return;
     }
+    // Read as a paste is read, every character kept.
+    std::optional<TextBuffer> text = DroppedText(event);
+    if (!text) {
+        event->ignore();
+        return;
+    }
     event->acceptProposedAction();
-    const QString text = event->mimeData()->text();
+    const qsizetype size = text->size();
     m_editor.setCursorAndAnchor(at, at);
-    m_editor.insertAsStep(text);
+    m_editor.replaceAsStep(at, 0, std::move(*text));
     if (own && event->dropAction() == Qt::MoveAction && length > 0) {
         // The dragged text leaves its old place; the drop is selected.
-        const qsizetype old = at <= from ? from + text.size() : from;
+        const qsizetype old = at <= from ? from + size : from;
         m_editor.setCursorAndAnchor(old + length, old);
         m_editor.insertAsStep(QString());
         const qsizetype start = at <= from ? at : at - length;
-        m_editor.setCursorAndAnchor(start + text.size(), start);
+        m_editor.setCursorAndAnchor(start + size, start);
     } else {
-        m_editor.setCursorAndAnchor(at + text.size(), at);
+        m_editor.setCursorAndAnchor(at + size, at);
     }
     widget->activateWindow();
     widget->setFocus(Qt::MouseFocusReason);
@@ -634,9 +658,12 @@ void TextInteraction::contextMenu(QContextMenuEvent *event)
     menu->addAction(withShortcut(QStringLiteral("コピー"), QKeySequence::Copy), this, &TextInteraction::copy)
         ->setEnabled(selected);
     if (editable) {
-        const QMimeData *clipboard = QGuiApplication::clipboard()->mimeData();
+        // What another X11 program holds is not asked for here (it may not
+        // answer): the item is there, and a paste of nothing does nothing.
+        const bool elsewhere = HeldByAnotherX11Program(QClipboard::Clipboard);
+        const QMimeData *clipboard = elsewhere ? nullptr : QGuiApplication::clipboard()->mimeData();
         menu->addAction(withShortcut(QStringLiteral("貼り付け"), QKeySequence::Paste), this, &TextInteraction::paste)
-            ->setEnabled(clipboard && clipboard->hasText());
+            ->setEnabled(elsewhere || (clipboard && OffersText(clipboard)));
         menu->addAction(QStringLiteral("削除"), this, &TextInteraction::deleteSelection)->setEnabled(selected);
     }
     menu->addSeparator();

@@ -3,6 +3,7 @@
 #include "texteditor.h"
 
 #include <QBasicTimer>
+#include <QClipboard>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -19,6 +20,8 @@ class QMimeData;
 class QMouseEvent;
 class QPainter;
 class QWidget;
+class PendingPaste;
+class TextMimeData;
 
 // The sunken frame and background of an editable text, as the style draws
 // a line edit's.
@@ -82,6 +85,8 @@ public:
     // ---- commands ----
     void cut();
     void copy() const;
+    // From the clipboard; another program's text may arrive later (see
+    // PendingPaste).
     void paste();
     void deleteSelection();
     void selectAll();
@@ -109,6 +114,10 @@ public:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
     void readOnlyChanged();
 
+signals:
+    // A paste that took more than a moment failed; `why` is for the user.
+    void pasteFailed(const QString &why);
+
 protected:
     void timerEvent(QTimerEvent *event) override;
 
@@ -119,6 +128,7 @@ private:
     void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
     void startDrag();
     void stopSelecting();
+    void pasteFrom(QClipboard::Mode mode);
 
     Kind m_kind;
     TextView &m_view;
@@ -144,6 +154,8 @@ private:
     QPointer<QMenu> m_menu;
     // What this control last put in the primary selection, and where that
     // text stood: when an edit removes it, the selection goes too.
-    QPointer<QMimeData> m_primary;
+    QPointer<TextMimeData> m_primary;
     std::pair<qsizetype, qsizetype> m_primaryRange{0, 0};
+    // A paste on its way.
+    QPointer<PendingPaste> m_pendingPaste;
 };

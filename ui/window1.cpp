@@ -352,11 +352,16 @@ void Window1::CreateControls()
 
     nameControls();
     fitTextSize();
-    // A large edit leaves much memory free, to be given back a moment later.
-    for (TextField *field : findChildren<TextField *>())
+    // A large edit leaves much memory free, to be given back a moment later;
+    // a paste that failed slowly says why, as a handler's error does.
+    for (TextField *field : findChildren<TextField *>()) {
         connect(field, &TextField::largeEdit, this, &Window1::workDone);
-    for (TextArea *area : findChildren<TextArea *>())
+        connect(field, &TextField::pasteFailed, this, &Window1::reportError);
+    }
+    for (TextArea *area : findChildren<TextArea *>()) {
         connect(area, &TextArea::largeEdit, this, &Window1::workDone);
+        connect(area, &TextArea::pasteFailed, this, &Window1::reportError);
+    }
 
     for (const auto &[page, controls] : focusOrder) {
         QWidget *previous = nullptr;
@@ -665,14 +670,22 @@ QString Window1::EncodeBase32(const QByteArray &data)
     return benri::EncodeBase32(data);
 }
 
+// The four Base64/URI presses read their control's text where it is held
+// and build the result a piece at a time, so that a large text is never
+// held whole twice; the output control gets the result only once it is
+// complete, and keeps what it holds on an error.
 void Window1::PushButton1_Action(QPushButton *)
 {
-    TextArea1->setText(Base64EncodeText(TextField1->text(), charsetChoice()));
+    TextBuffer encoded;
+    Base64EncodeText(TextField1->textPieces(), charsetChoice(), [&encoded](QStringView piece) { encoded.append(piece); });
+    TextArea1->setText(std::move(encoded));
 }
 
 void Window1::PushButton2_Action(QPushButton *)
 {
-    TextField1->setText(Base64DecodeText(TextArea1->text(), charsetChoice()));
+    TextBuffer decoded;
+    Base64DecodeText(TextArea1->textPieces(), charsetChoice(), [&decoded](QStringView piece) { decoded.append(piece); });
+    TextField1->setText(std::move(decoded));
 }
 
 void Window1::PushButton3_Action(QPushButton *)
@@ -712,12 +725,16 @@ void Window1::PushButton6_Action(QPushButton *)
 
 void Window1::PushButton7_Action(QPushButton *)
 {
-    TextArea1->setText(UriEncodeText(TextField1->text(), charsetChoice()));
+    TextBuffer encoded;
+    UriEncodeText(TextField1->textPieces(), charsetChoice(), [&encoded](QStringView piece) { encoded.append(piece); });
+    TextArea1->setText(std::move(encoded));
 }
 
 void Window1::PushButton8_Action(QPushButton *)
 {
-    TextField1->setText(UriDecodeText(TextArea1->text(), charsetChoice()));
+    TextBuffer decoded;
+    UriDecodeText(TextArea1->textPieces(), charsetChoice(), [&decoded](QStringView piece) { decoded.append(piece); });
+    TextField1->setText(std::move(decoded));
 }
 
 void Window1::PushButton9_Action(QPushButton *)

@@ -88,6 +88,8 @@ void compare(const TextBuffer &buffer, const Model &model, QRandomGenerator &ran
         QCOMPARE(buffer.breakLength(p), model.breakLength(p));
         const qsizetype length = random.bounded(300);
         QCOMPARE(buffer.mid(p, length), model.text.mid(p, length));
+        const QString part = model.text.mid(p, length);
+        QCOMPARE(buffer.hasBreak(p, length), std::any_of(part.begin(), part.end(), TextBuffer::isLineBreak));
         if (p < model.text.size())
             QCOMPARE(buffer.at(p), model.text.at(p));
     }
@@ -154,6 +156,76 @@ private slots:
             model.text.remove(at + 1, 1);
             compare(buffer, model, random);
         }
+    }
+
+    // A text built a piece at a time (as a paste arrives), then moved into
+    // another whole: the same text and lines as the model, wherever the
+    // pieces and the edges fall, a CR and a LF meeting across them included.
+    void builtInPiecesAndMovedIn_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("largestPiece");
+        QTest::newRow("small pieces") << 1 << 7;
+        QTest::newRow("pieces about a block") << 2 << 5000;
+        QTest::newRow("large pieces") << 3 << 20000;
+    }
+    void builtInPiecesAndMovedIn()
+    {
+        QFETCH(int, seed);
+        QFETCH(int, largestPiece);
+        QRandomGenerator random{quint32(seed)};
+        TextBuffer buffer;
+        Model model;
+        model.text = randomText(random, 30000);
+        buffer.setText(model.text);
+        for (int round = 0; round < 10; ++round) {
+            TextBuffer built;
+            QString whole;
+            const int pieces = 1 + random.bounded(12);
+            for (int i = 0; i < pieces; ++i) {
+                QString piece = randomText(random, random.bounded(largestPiece + 1));
+                // CRLFs cut by the pieces' edges, and one by the left edge
+                // of where the text goes.
+                if (i % 2 == 0)
+                    piece += QStringLiteral("\r");
+                if (i % 2 == 1 || (i == 0 && round % 4 == 0))
+                    piece.prepend(u'\n');
+                built.append(piece);
+                whole += piece;
+            }
+            Model pieceModel{whole};
+            compare(built, pieceModel, random);
+            qsizetype at = random.bounded(int(model.text.size()) + 1);
+            if (round % 4 == 0 && at > 0) { // just after a CR, before the built text's LF
+                model.text[at - 1] = u'\r';
+                buffer.replace(at - 1, 1, QStringLiteral("\r"));
+            }
+            // About as much goes as comes, so the text keeps its size.
+            const qsizetype removed = std::min<qsizetype>(random.bounded(int(whole.size()) + 9000), model.text.size() - at);
+            buffer.replace(at, removed, std::move(built));
+            model.text.replace(at, removed, whole);
+            QCOMPARE(built.size(), 0);
+            compare(buffer, model, random);
+        }
+    }
+
+    // A range as UTF-8, made from the blocks, as the toolkit encodes it; a
+    // lone surrogate gives none.
+    void utf8OfARange()
+    {
+        TextBuffer buffer;
+        const QString text = QStringLiteral("aé日😀").repeated(3000); // pairs at block edges
+        buffer.setText(text);
+        for (const auto &[from, length] : {std::pair<qsizetype, qsizetype>{0, text.size()}, {1, 4095}, {4094, 5}, {3, 0}}) {
+            const std::optional<QByteArray> utf8 = buffer.utf8(from, length);
+            const bool cutsAPair = (from + length) % 5 == 4 || from % 5 == 4;
+            QCOMPARE(utf8.has_value(), !cutsAPair);
+            if (utf8)
+                QCOMPARE(*utf8, text.mid(from, length).toUtf8());
+        }
+        buffer.replace(10, 0, QString(QChar(0xDC00)));
+        QVERIFY(!buffer.utf8(0, buffer.size()));
+        QCOMPARE(*buffer.utf8(0, 10), text.left(10).toUtf8());
     }
 
     // Millions of lines: the answers stay right at both ends.

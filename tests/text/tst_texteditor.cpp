@@ -137,6 +137,39 @@ private slots:
         QCOMPARE(single.text(), QStringLiteral("ab"));
     }
 
+    // A paste is one step, and the history keeps no copy of what it put in:
+    // Undo reads it back from the text, and Redo lets it go again.
+    void pasteIsAStepKeptInTheText()
+    {
+        QObject owner;
+        TextEditor editor(TextEditor::Lines::Multi, &owner);
+        editor.setText(QStringLiteral("keep THIS text"), 0);
+        const QString big = QStringLiteral("あいう😀\r\n").repeated(5000);
+        TextBuffer pasted;
+        pasted.append(big);
+        editor.replaceAsStep(5, 4, std::move(pasted));
+        const QString after = QStringLiteral("keep ") + big + QStringLiteral(" text");
+        QCOMPARE(editor.text(), after);
+        QCOMPARE(editor.cursor(), 5 + big.size());
+        QCOMPARE(editor.undoHeld(), 4); // "THIS"
+        editor.insertTyped(QStringLiteral("x"));
+        editor.undo();
+        editor.undo();
+        QCOMPARE(editor.text(), QStringLiteral("keep THIS text"));
+        editor.redo();
+        QCOMPARE(editor.text(), after);
+        QCOMPARE(editor.undoHeld(), 4 + 1); // and the "x" to redo
+        editor.redo();
+        editor.undo();
+        editor.undo();
+        QCOMPARE(editor.text(), QStringLiteral("keep THIS text"));
+        editor.setCursorAndAnchor(4, 0);
+        editor.insertAsStep(big);
+        QCOMPARE(editor.undoHeld(), 4); // "keep"
+        editor.undo();
+        QCOMPARE(editor.text(), QStringLiteral("keep THIS text"));
+    }
+
     // Views hear of every change as a range, before the cursor moves.
     void changesAreRanges()
     {

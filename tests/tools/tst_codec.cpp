@@ -302,6 +302,85 @@ private slots:
         QCOMPARE(UriDecodeText(QStringLiteral("44GC"), UTF8), QStringLiteral("44GC"));
     }
 
+    // The presses work on the text in pieces, as a control holds it: cut
+    // anywhere (inside a surrogate pair, an escape, a Base64 group, a
+    // Shift_JIS character), the result is what the whole text gives, and
+    // so is the error a character Shift_JIS lacks raises.
+    void piecesGiveWhatTheWholeGives_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::addColumn<int>("largestPiece");
+        QTest::newRow("tiny pieces") << 1 << 3;
+        QTest::newRow("block-sized pieces") << 2 << 5000;
+        QTest::newRow("pieces past a run") << 3 << 150000;
+    }
+    void piecesGiveWhatTheWholeGives()
+    {
+        QFETCH(int, seed);
+        QFETCH(int, largestPiece);
+        QRandomGenerator random{quint32(seed)};
+        static const QString bits[] = {
+            QStringLiteral("ascii "), QStringLiteral("日本語"), QStringLiteral("ｶﾅ"), QStringLiteral("😀"),
+            QStringLiteral("\r\n"),   QStringLiteral("%41"),    QStringLiteral("%E3%81%82"), QStringLiteral("%4"),
+            QStringLiteral("%"),      QStringLiteral("QUJD"),   QStringLiteral("=="), QStringLiteral("-_"),
+            QStringLiteral("¥~"),     QString(QChar(0xD800)),   QString(QChar(0xDC00)),
+            QStringLiteral(" =?UTF-8?B?44GC?= "),
+        };
+        auto cutUp = [&](const QString &text) {
+            TextPieces pieces;
+            for (qsizetype at = 0; at < text.size();) {
+                const qsizetype take = std::min<qsizetype>(text.size() - at, 1 + random.bounded(largestPiece));
+                pieces.append(QStringView(text).sliced(at, take));
+                if (random.bounded(8) == 0)
+                    pieces.append(QStringView()); // an empty one now and then
+                at += take;
+            }
+            return pieces;
+        };
+        using Whole = QString (*)(const QString &, CharsetChoice);
+        using Pieces = void (*)(const TextPieces &, CharsetChoice, const TextOut &);
+        const std::pair<Whole, Pieces> codecs[] = {
+            {&Base64EncodeText, &Base64EncodeText},
+            {&Base64DecodeText, &Base64DecodeText},
+            {&UriEncodeText, &UriEncodeText},
+            {&UriDecodeText, &UriDecodeText},
+        };
+        for (int round = 0; round < 12; ++round) {
+            QString text;
+            const int length = round < 2 ? round * 300000 : random.bounded(20000);
+            while (text.size() < length)
+                text += bits[random.bounded(int(std::size(bits)))];
+            // The encoders also meet texts Shift_JIS can hold whole.
+            QString sjisable = text;
+            sjisable.remove(QStringLiteral("😀")).remove(QChar(0xD800)).remove(QChar(0xDC00));
+            for (const auto &[whole, pieces] : codecs) {
+                for (const CharsetChoice choice : {UTF8, SJIS}) {
+                    for (const QString &input : {text, sjisable, whole(sjisable, choice)}) {
+                        QString expected;
+                        QString error;
+                        try {
+                            expected = whole(input, choice);
+                        } catch (const ToolError &e) {
+                            error = e.message();
+                        }
+                        QString got;
+                        QString gotError;
+                        try {
+                            pieces(cutUp(input), choice, [&got](QStringView piece) { got += piece; });
+                        } catch (const ToolError &e) {
+                            gotError = e.message();
+                        }
+                        QCOMPARE(gotError, error);
+                        if (error.isEmpty()) {
+                            QCOMPARE(got.size(), expected.size());
+                            QCOMPARE(got, expected);
+                        }
+                    }
+                }
+            }
+        }
+    }
+
     // Hostile input: only "no crash, no sanitizer report" is asked, and a
     // text comes back.
     void hostileInput_data()

@@ -426,6 +426,15 @@ private slots:
             const QStringList copies = left.filter(QRegularExpression(QStringLiteral("^t\\.png\\.[A-Za-z0-9]{8}~$")));
             for (const QString &copy : copies)
                 left.removeAll(copy);
+            // The one name a kill can leave: the finished file, linked in
+            // under its hidden name a moment before the rename over the
+            // old one. It holds the whole new content, never part of it.
+            const QStringList linkedIn = left.filter(QRegularExpression(QStringLiteral("^\\.t\\.png\\.[A-Za-z0-9]{8}$")));
+            for (const QString &name : linkedIn) {
+                QCOMPARE(contents(dir.filePath(name)), expected[next]);
+                QVERIFY(QFile::remove(dir.filePath(name)));
+                left.removeAll(name);
+            }
             QCOMPARE(left, names);
             if (linked) {
                 QCOMPARE(statOf(other).st_ino, statOf(path).st_ino);

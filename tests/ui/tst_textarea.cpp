@@ -242,6 +242,8 @@ private slots:
         const QString marks = QStringLiteral("ae\u0301\u0302z\n👨\u200d👩\u200d👧🇯🇵x");
         QTest::newRow("combining: right, delete") << marks << QStringLiteral("[^home][right][right][delete]");
         QTest::newRow("emoji: right, shift+left, delete") << marks << QStringLiteral("[^home][down][right][+right][delete]");
+        // Keys whose text lies outside the Basic Multilingual Plane.
+        QTest::newRow("emoji and a math letter typed") << lines << QStringLiteral("[^home]a😀b𝐀c[return]😀");
         // Every kind of line break goes whole under Backspace and Delete.
         for (const char *name : {"LF", "CR", "CRLF", "line separator", "paragraph separator"}) {
             const QString brk = QByteArray(name) == "LF" ? QStringLiteral("\n")
@@ -296,6 +298,13 @@ private slots:
             w->activateWindow();
             w->setFocus();
             for (qsizetype i = 0; i < keys.size(); ++i) {
+                if (keys.at(i).isHighSurrogate()) {
+                    // A key that types a character of another plane.
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, keys.mid(i, 2));
+                    QApplication::sendEvent(w, &press);
+                    ++i;
+                    continue;
+                }
                 if (keys.at(i) != u'[') {
                     QTest::keyClick(w, keys.at(i).toLatin1());
                     continue;

@@ -238,6 +238,16 @@ private slots:
 
         QTest::mouseClick(field.get(), Qt::MiddleButton, {}, QPoint(field->width() - 3, field->height() / 2));
         QCOMPARE(field->text(), QStringLiteral("選んだ文字 rest選んだ文字"));
+
+        // Typing inside what was selected leaves the selection's text as it was.
+        field->setCursorPosition(2);
+        QTest::keyClicks(field.get(), QStringLiteral("x"));
+        QCOMPARE(field->text(), QStringLiteral("選んxだ文字 rest選んだ文字"));
+        QProcess again;
+        again.start(QStringLiteral("xclip"), {"-o", "-selection", "primary"});
+        QSignalSpy read(&again, &QProcess::finished);
+        QVERIFY(read.wait(10000));
+        QCOMPARE(QString::fromUtf8(again.readAllStandardOutput()), QStringLiteral("選んだ文字"));
     }
 
     // Text dropped on the field goes in where it is dropped.

@@ -186,6 +186,15 @@ private slots:
                                                                               {{QInputMethodEvent::Selection, 3, 4,
                                                                                 QVariant()}});
                                                                   });
+        // Keys whose text lies outside the Basic Multilingual Plane, as an
+        // emoji picker or a typing tool sends them: one code point a key.
+        QTest::newRow("emoji and a math letter typed as keys") << QStringLiteral("x") << 1 << Steps([](QWidget *w) {
+            for (const QString &text : {QStringLiteral("a"), QStringLiteral("😀"), QStringLiteral("b"),
+                                        QStringLiteral("𝐀"), QStringLiteral("c")}) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+                QApplication::sendEvent(w, &press);
+            }
+        });
         QTest::newRow("emoji typed and deleted") << QStringLiteral("a") << 1 << Steps([](QWidget *w) {
             imEvent(w, QString(), {}, QStringLiteral("😀👍🏽"));
             key(w, Qt::Key_Backspace);

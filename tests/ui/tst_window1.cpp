@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -158,6 +159,53 @@ void whenMenuShows(QObject *context, std::function<void(QMenu *)> use, int tries
         }
     });
 }
+
+// Keysyms put on spare keycodes of the X server's keyboard map while this
+// lives, then taken off again.
+class KeysOnTheMap
+{
+public:
+    explicit KeysOnTheMap(const QList<xcb_keysym_t> &keysyms)
+        : m_c(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_c))
+            return;
+        const xcb_setup_t *setup = xcb_get_setup(m_c);
+        const int count = setup->max_keycode - setup->min_keycode + 1;
+        xcb_get_keyboard_mapping_reply_t *map = xcb_get_keyboard_mapping_reply(
+            m_c, xcb_get_keyboard_mapping(m_c, setup->min_keycode, uint8_t(count)), nullptr);
+        if (!map)
+            return;
+        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
+        const int per = map->keysyms_per_keycode;
+        for (int k = count - 1; k >= 0 && m_codes.size() < keysyms.size(); --k) {
+            if (std::all_of(syms + k * per, syms + (k + 1) * per, [](xcb_keysym_t s) { return s == 0; }))
+                m_codes.append(xcb_keycode_t(setup->min_keycode + k));
+        }
+        free(map);
+        if (m_codes.size() != keysyms.size())
+            return;
+        for (qsizetype i = 0; i < m_codes.size(); ++i) {
+            const xcb_keysym_t both[2] = {keysyms[i], keysyms[i]};
+            xcb_change_keyboard_mapping(m_c, 1, m_codes[i], 2, both);
+        }
+        sync();
+    }
+    ~KeysOnTheMap()
+    {
+        const xcb_keysym_t none[2] = {0, 0};
+        for (const xcb_keycode_t code : std::as_const(m_codes))
+            xcb_change_keyboard_mapping(m_c, 1, code, 2, none);
+        xcb_disconnect(m_c);
+    }
+    bool bound() const { return !m_codes.isEmpty(); }
+
+private:
+    void sync() { free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
+
+    xcb_connection_t *m_c;
+    QList<xcb_keycode_t> m_codes;
+};
 
 // Presses a key as the keyboard does, through the X server to the window.
 void pressOnDisplay(QWidget *window, const char *key)
@@ -859,12 +907,47 @@ private slots:
             QVERIFY(offerElsewhere(text.toUtf8()));
             QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
         }
-        QCOMPARE(field->text().size(), text.size());
+        // Another program's text arrives a moment later.
+        QTRY_COMPARE(field->text().size(), text.size());
         QCOMPARE(field->text(), text);
         if (text.size() < 10) {
             press("PushButton1");
             QCOMPARE(get<TextArea>("TextArea1")->text(), QStringLiteral("77u/YWI="));
         }
+    }
+
+    // Every character typed arrives, those outside the Basic Multilingual
+    // Plane too, as a typing tool sends them through the X server.
+    void typedCharactersOfEveryPlane_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char *name : {"TextField1", "TextArea1", "TextArea2", "TFQRText"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void typedCharactersOfEveryPlane()
+    {
+        QFETCH(QString, control);
+        auto *w = get<QWidget>(qPrintable(control));
+        tabs()->setCurrentIndex(pageOf(w) - 1);
+        w->setProperty("text", QString());
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        w->setFocus();
+        QTRY_VERIFY(w->hasFocus());
+        // The two keys are on the keyboard map while they are typed, as an
+        // input tool's own layout has them (xdotool would otherwise map each
+        // for a moment, racing the window's reading of the map).
+        const KeysOnTheMap keys({0x101F600, 0x101D400}); // 😀, 𝐀
+        QVERIFY(keys.bound());
+        QTest::qWait(200);
+        const QString typed = QStringLiteral("a😀b𝐀c");
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->winId())});
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), typed});
+        QSignalSpy done(&xdotool, &QProcess::finished);
+        QVERIFY(done.wait(20000));
+        QTRY_COMPARE(w->property("text").toString(), typed);
     }
 
     // The tester searches the very text that was pasted: a no-break space

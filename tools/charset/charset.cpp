@@ -76,15 +76,26 @@ QByteArray shiftJisToUtf8(QByteArrayView bytes)
 // subsequence becomes one U+FFFD, as in browsers.
 QString fromUtf8(const QByteArray &bytes)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
+    QString out(bytes.size() + 1, Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
+    Utf8Decoder decoder;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const auto *end = p + bytes.size();
-    char32_t cp = 0;
-    int needed = 0;
-    int seen = 0;
-    unsigned lower = 0x80;
-    unsigned upper = 0xBF;
+    o = decoder.decode(p, p + bytes.size(), o);
+    o = decoder.finish(o);
+    out.truncate(o - reinterpret_cast<char16_t *>(out.data()));
+    return out;
+}
+
+} // namespace
+
+char16_t *Utf8Decoder::decode(const unsigned char *p, const unsigned char *end, char16_t *o)
+{
+    // The state is worked on in locals, kept in registers in the loop.
+    char32_t cp = m_cp;
+    int needed = m_needed;
+    int seen = m_seen;
+    unsigned lower = m_lower;
+    unsigned upper = m_upper;
     while (p < end) {
         if (needed == 0) {
             // Runs of ASCII, widened whole.
@@ -145,13 +156,37 @@ QString fromUtf8(const QByteArray &bytes)
             cp = 0;
         }
     }
-    if (needed != 0)
-        *o++ = kReplacement;
-    out.truncate(o - reinterpret_cast<char16_t *>(out.data()));
-    return out;
+    m_cp = cp;
+    m_needed = needed;
+    m_seen = seen;
+    m_lower = lower;
+    m_upper = upper;
+    return o;
 }
 
-} // namespace
+char16_t *Utf8Decoder::finish(char16_t *o)
+{
+    if (m_needed != 0)
+        *o++ = kReplacement;
+    *this = Utf8Decoder();
+    return o;
+}
+
+void Utf8Decoder::feed(QByteArrayView bytes, QString &out)
+{
+    const qsizetype before = out.size();
+    out.resize(before + bytes.size() + 2);
+    char16_t *start = reinterpret_cast<char16_t *>(out.data()) + before;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    out.truncate(before + (decode(p, p + bytes.size(), start) - start));
+}
+
+void Utf8Decoder::finish(QString &out)
+{
+    char16_t last[1];
+    out.append(QStringView(last, finish(last) - last));
+}
+
 
 QByteArray TextToCharset(const QString &text, CharsetChoice choice)
 {

@@ -21,4 +21,28 @@ QString CharsetToText(const QByteArray &bytes, CharsetChoice choice);
 // The same text, as UTF-8.
 QByteArray CharsetToUtf8(QByteArrayView bytes, CharsetChoice choice);
 
+// UTF-8 read a piece at a time, exactly as CharsetToText reads it whole: a
+// character cut at the end of a piece is finished by the next.
+class Utf8Decoder
+{
+public:
+    // Appends to `out` the text of `bytes`.
+    void feed(QByteArrayView bytes, QString &out);
+    // Appends what an unfinished character at the end becomes (U+FFFD) and
+    // starts over.
+    void finish(QString &out);
+
+    // The same over raw memory: `o` needs room for as many units as there
+    // are bytes, and two more; each returns the end of what it wrote.
+    char16_t *decode(const unsigned char *p, const unsigned char *end, char16_t *o);
+    char16_t *finish(char16_t *o);
+
+private:
+    char32_t m_cp = 0;
+    int m_needed = 0;
+    int m_seen = 0;
+    unsigned m_lower = 0x80;
+    unsigned m_upper = 0xBF;
+};
+
 } // namespace benri

@@ -77,6 +77,26 @@ inline bool Put(char32_t c, char *&o)
     return false;
 }
 
+// Where the bytes [p, p + n) end in whole characters: before a lead byte
+// at the end, which waits for its second byte. A byte under 0x40 is a
+// character of its own and never a second byte, so pairs are looked for
+// only after the last such byte.
+inline std::size_t WholeCharactersEnd(const unsigned char *p, std::size_t n)
+{
+    std::size_t i = n;
+    while (i > 0 && p[i - 1] >= 0x40)
+        --i;
+    while (i < n) {
+        if (!IsLead(p[i]))
+            ++i;
+        else if (i + 1 < n)
+            i += 2;
+        else
+            break;
+    }
+    return i;
+}
+
 // Reads Shift_JIS as browsers do, giving each character to `put`, and
 // runs of ASCII (the same in Shift_JIS) whole to `putAscii`. Bytes that
 // make no character become U+FFFD.

@@ -313,16 +313,16 @@ QString UriEncodeText(const QString &text, CharsetChoice choice)
     return EncodeURLComponent(TextToCharset(text, choice));
 }
 
-QString UriDecodeText(const QString &text, CharsetChoice choice)
+QByteArray UriDecodeBytes(QStringView text, CharsetChoice choice)
 {
     if (choice == CharsetChoice::UTF8)
-        return CharsetToText(DecodeURLComponent(text), choice);
+        return DecodeURLComponent(text.toString());
     // As DecodeURLComponent, but the characters that are not escapes are
     // encoded in Shift_JIS (at most two bytes each), so that they and the
     // escapes' bytes are read as one text.
     QByteArray bytes(text.size() * 2, Qt::Uninitialized);
     char *o = bytes.data();
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *p = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = p[i];
@@ -341,7 +341,12 @@ QString UriDecodeText(const QString &text, CharsetChoice choice)
             throw ToolError(QString::fromStdString(shiftjis::UnencodableMessage(c)));
     }
     bytes.truncate(o - bytes.constData());
-    return CharsetToText(bytes, choice);
+    return bytes;
+}
+
+QString UriDecodeText(const QString &text, CharsetChoice choice)
+{
+    return CharsetToText(UriDecodeBytes(text, choice), choice);
 }
 
 } // namespace benri

@@ -3,7 +3,10 @@
 #include "charset/charset.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringView>
+#include <functional>
 
 namespace benri {
 
@@ -37,5 +40,21 @@ QString UriEncodeText(const QString &text, CharsetChoice choice);
 // bytes are read in that set (so "あ%82%A0" is ああ in Shift_JIS). A
 // character the set cannot hold raises ToolError naming it.
 QString UriDecodeText(const QString &text, CharsetChoice choice);
+// The bytes UriDecodeText reads: escapes' bytes, and every other character
+// in the chosen set. Raises ToolError for a character the set cannot hold.
+QByteArray UriDecodeBytes(QStringView text, CharsetChoice choice);
+
+// The same four over text that comes and goes a piece at a time (the blocks
+// of a text control, whose pieces may end anywhere, inside a surrogate pair
+// or an escape): the output is exactly what the functions above make of the
+// whole, handed to `out` a piece at a time as it is made, so that neither
+// the text nor the result is ever held whole beside the other. They raise
+// ToolError as those do, possibly after some output has gone.
+using TextPieces = QList<QStringView>;
+using TextOut = std::function<void(QStringView)>;
+void Base64EncodeText(const TextPieces &text, CharsetChoice choice, const TextOut &out);
+void Base64DecodeText(const TextPieces &text, CharsetChoice choice, const TextOut &out);
+void UriEncodeText(const TextPieces &text, CharsetChoice choice, const TextOut &out);
+void UriDecodeText(const TextPieces &text, CharsetChoice choice, const TextOut &out);
 
 } // namespace benri

@@ -581,20 +581,7 @@ public:
     {
         std::string data;
         in = afterCarry(m_carry, in, data);
-        // A byte under 0x40 is a character of its own and never a second
-        // byte: pairs are looked for only after the last such byte.
-        const std::size_t n = in.size();
-        std::size_t i = n;
-        while (i > 0 && static_cast<unsigned char>(in[i - 1]) >= 0x40)
-            --i;
-        while (i < n) {
-            if (!shiftjis::IsLead(static_cast<unsigned char>(in[i])))
-                ++i;
-            else if (i + 1 < n)
-                i += 2;
-            else
-                break;
-        }
+        const std::size_t i = shiftjis::WholeCharactersEnd(reinterpret_cast<const unsigned char *>(in.data()), in.size());
         convert(in.substr(0, i), out);
         m_carry.assign(in.substr(i));
     }
