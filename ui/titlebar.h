@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QWidget>
 
-class QStyleOptionTitleBar;
 
 // A window's own title bar, for Wayland desktops whose compositor leaves the
 // frame to the window: the title, a minimise and a close button, drawn as
@@ -23,6 +23,9 @@ public:
     // Shows or hides the bar, moving the window's contents below it or back.
     void setShown(bool shown);
 
+    // How the bar is drawn: the title, the buttons, the window's state.
+    QStyleOptionTitleBar option() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -32,7 +35,6 @@ protected:
 
 private:
     explicit TitleBar(QWidget *window);
-    QStyleOptionTitleBar option() const;
     QStyle::SubControl controlAt(const QPoint &position) const;
     void place();
 
