@@ -50,6 +50,14 @@ void FixedWindows::Install()
 {
     if (g_fixedWindows)
         return;
+    // Qt 6.4 takes a window whose frame callback is 100 ms late for hidden,
+    // and while it is, sends no window geometry with its new size: a window
+    // filling the screen on a busy desktop would then answer with its old
+    // geometry, which the compositor may punish by ending the program. A
+    // late callback is only taken for hiding after a second. Read when each
+    // window is made; a value of the user's own is kept.
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT"))
+        qputenv("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT", "1000");
     g_fixedWindows = new FixedWindows(qApp);
     qApp->installEventFilter(g_fixedWindows);
     WaylandToplevels::SetHandler(g_fixedWindows);
@@ -83,6 +91,33 @@ bool FixedWindows::Filled(const QWidget *window)
         return false;
     const auto found = g_fixedWindows->m_states.constFind(window->windowHandle());
     return found != g_fixedWindows->m_states.constEnd() && found->filled;
+}
+
+QSize FixedWindows::Bounds(const QWidget *window)
+{
+    if (!g_fixedWindows || !window->windowHandle())
+        return {};
+    const auto found = g_fixedWindows->m_states.constFind(window->windowHandle());
+    return found != g_fixedWindows->m_states.constEnd() ? found->bounds : QSize();
+}
+
+void FixedWindows::boundsGiven(QWindow *window, const QSize &bounds)
+{
+    QWidget *widget = widgetOf(window);
+    if (!isFixed(widget))
+        return;
+    State &state = stateOf(window);
+    if (state.bounds == bounds)
+        return;
+    state.bounds = bounds;
+    QEvent changed(BoundsChange());
+    QCoreApplication::sendEvent(widget, &changed);
+}
+
+QEvent::Type FixedWindows::BoundsChange()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
 }
 
 QSize FixedWindows::configure(QWindow *window, const ToplevelConfigure &configure)

@@ -3,6 +3,7 @@
 #include "waylandtoplevels.h"
 
 #include <QHash>
+#include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -35,10 +36,19 @@ public:
     // size it gave.
     static bool Filled(const QWidget *window);
 
+    // The room the compositor recommends for `window` (its output less its
+    // panels and the frame it draws), where it said so; an invalid size
+    // otherwise.
+    static QSize Bounds(const QWidget *window);
+    // The event a window gets when they change; a window that fits itself
+    // to its screen does so again.
+    static QEvent::Type BoundsChange();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     QSize configure(QWindow *window, const ToplevelConfigure &configure) override;
     void frameDrawnByCompositor(QWindow *window, bool drawn) override;
+    void boundsGiven(QWindow *window, const QSize &bounds) override;
 
 private:
     using QObject::QObject;
@@ -48,6 +58,7 @@ private:
         bool filled = false; // in a state the compositor imposed
         bool lifted = false; // the window's bounds are lifted for it
         QSize own; // the size to return to, where it changed meanwhile
+        QSize bounds; // the room the compositor recommends, where it said
     };
     State &stateOf(QWindow *window);
     void settle(QWindow *window, QWidget *widget);

@@ -109,8 +109,13 @@ void toplevelClose(void *data, wl_proxy *proxy)
 
 void toplevelBounds(void *data, wl_proxy *proxy, int32_t width, int32_t height)
 {
-    if (const Watched *watched = find(proxy, false))
-        reinterpret_cast<decltype(&toplevelBounds)>(watched->forward[2])(data, proxy, width, height);
+    const Watched *watched = find(proxy, false);
+    if (!watched)
+        return;
+    const Function *forward = watched->forward;
+    if (g_handler && watched->window && width > 0 && height > 0)
+        g_handler->boundsGiven(watched->window, QSize(width, height));
+    reinterpret_cast<decltype(&toplevelBounds)>(forward[2])(data, proxy, width, height);
 }
 
 void toplevelCapabilities(void *data, wl_proxy *proxy, wl_array *capabilities)

@@ -28,6 +28,11 @@ public:
     // first configure is answered, and again whenever the compositor changes
     // its mind.
     virtual void frameDrawnByCompositor(QWindow *window, bool drawn) = 0;
+    // The size within which the compositor recommends the window to stay
+    // (the output less its panels and the frame it draws), where the
+    // compositor and the toolkit's protocol version tell it
+    // (xdg_toplevel.configure_bounds).
+    virtual void boundsGiven(QWindow *window, const QSize &bounds) = 0;
 };
 
 // The toolkit gives a program no say in how its windows answer the

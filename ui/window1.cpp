@@ -206,6 +206,12 @@ void Window1::fitToScreen()
         // window take their share, once the window has them.
         m_fittedFrame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
         room -= QSize(m_fittedFrame.left() + m_fittedFrame.right(), m_fittedFrame.top() + m_fittedFrame.bottom());
+        // A Wayland compositor tells a window where its panels are and how
+        // tall the title bar it draws is only where it recommends bounds
+        // (and the toolkit binds a protocol version that carries them); the
+        // output's size is all the toolkit knows otherwise.
+        if (const QSize bounds = FixedWindows::Bounds(this); bounds.isValid())
+            room = bounds;
         // A scroll bar along one side takes room across the other: make it,
         // where the screen has it, so that one scroll bar is enough.
         const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroller);
@@ -220,7 +226,7 @@ void Window1::fitToScreen()
 
 bool Window1::event(QEvent *event)
 {
-    if (event->type() == QEvent::ContentsRectChange)
+    if (event->type() == QEvent::ContentsRectChange || event->type() == FixedWindows::BoundsChange())
         fitToScreen();
     if (event->type() == QEvent::Show && windowHandle() && !m_watchingScreen) {
         m_watchingScreen = true;

@@ -37,6 +37,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <climits>
 
 namespace {
 
@@ -61,6 +62,7 @@ struct Toplevel
     // For each configure acknowledged: the size asked, and the window
     // geometry in force from the acknowledgement to the next commit.
     QList<std::pair<QSize, QSize>> answered;
+    QList<int> answeredAt; // the log line of each acknowledgement
 };
 
 // Reads the protocol log of the whole run so far.
@@ -81,8 +83,10 @@ QList<Toplevel> readProtocol()
     QHash<QString, QSize> pendingSize; // per toplevel, the last configure's size
     QHash<QString, QSize> geometry; // per toplevel, the window geometry set last
     QHash<QString, qsizetype> open; // per toplevel, the answer not yet committed
+    int lineNumber = 0;
     while (!file.atEnd()) {
         const QString text = QString::fromUtf8(file.readLine()).trimmed();
+        ++lineNumber;
         const QRegularExpressionMatch m = line.match(text);
         if (!m.hasMatch())
             continue;
@@ -110,6 +114,7 @@ QList<Toplevel> readProtocol()
                     if (c.serial == number(0)) {
                         open[t->toplevel] = t->answered.size();
                         t->answered.append({c.size, geometry.value(t->toplevel)});
+                        t->answeredAt.append(lineNumber);
                     }
                 }
             } else if (request && name == QLatin1String("set_window_geometry")) {
@@ -129,6 +134,15 @@ QList<Toplevel> readProtocol()
         }
     }
     return toplevels;
+}
+
+// How many lines the protocol log holds so far.
+int protocolLines()
+{
+    QFile file(qEnvironmentVariable("BENRI_PROTOCOL_LOG"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return int(file.readAll().count('\n'));
 }
 
 // Runs a tool of the compositor's (xdotool on its X server, swaymsg,
@@ -260,18 +274,20 @@ class TestWayland : public QObject
         return true;
     }
 
-    // Checks the protocol log for one imposed state: the toplevel `index`
-    // (from the last) answered the configure of the compositor's `size`
-    // with exactly that geometry, and sent nothing else while it stood
-    // there; `requests` is what the program may have asked itself.
-    void checkAnswered(const QSize &size, const QStringList &requests, qsizetype index = 1)
+    // Checks the protocol log for one imposed state: between the log lines
+    // `from` (the state asked) and `to` (its release asked), the toplevel
+    // `index` (from the last) answered every configure of the compositor's
+    // `size` with exactly that geometry, and sent nothing else while it
+    // stood there; `requests` is what the program may have asked itself.
+    void checkAnswered(const QSize &size, const QStringList &requests, int from, int to = INT_MAX, qsizetype index = 1)
     {
         const QList<Toplevel> toplevels = readProtocol();
         QVERIFY(toplevels.size() >= index);
         const Toplevel &t = toplevels[toplevels.size() - index];
         bool found = false;
-        for (const auto &[asked, geometry] : t.answered) {
-            if (asked == size) {
+        for (qsizetype i = 0; i < t.answered.size(); ++i) {
+            const auto &[asked, geometry] = t.answered[i];
+            if (asked == size && t.answeredAt[i] > from && t.answeredAt[i] < to) {
                 found = true;
                 QCOMPARE(geometry, size);
             }
@@ -339,7 +355,7 @@ private slots:
         if (compositor() == QLatin1String("cage")) {
             QTRY_VERIFY(window->windowState() & Qt::WindowMaximized);
             QTRY_COMPARE(sizeOf(window.get()), lastConfigured());
-            checkAnswered(lastConfigured(), {});
+            checkAnswered(lastConfigured(), {}, 0);
             // It keeps working, and the compositor has stopped asking.
             const int asked = configureCount();
             get<TabPanel>("TabPanel1")->setCurrentIndex(0);
@@ -377,6 +393,51 @@ private slots:
             QTRY_VERIFY2(!(view = swayView(own)).isEmpty(), "sway shows no window of the window's own size");
             QVERIFY2(view.value(QStringLiteral("floating")).toBool(), "sway tiled the window");
         }
+    }
+
+    // weston's edge drag (its resize binding, the super key and the right
+    // button) leaves the window at its own size.
+    void edgeDragKeepsTheSize()
+    {
+        if (compositor() != QLatin1String("weston-x11"))
+            QSKIP("weston with a seat only");
+        // From the middle of the output, always inside the window, down and
+        // to the right, once the pointer is in the window. Injected input
+        // can race the compositor's grab: tried again while weston has
+        // asked for no other size.
+        auto askedOther = [this] {
+            const QList<Toplevel> toplevels = readProtocol();
+            for (const auto &[asked, geometry] : toplevels.last().answered)
+                if (!asked.isEmpty() && asked != own)
+                    return true;
+            return false;
+        };
+        for (int attempt = 0; attempt < 3 && !askedOther(); ++attempt) {
+            // weston takes the X pointer's motion from where it entered its
+            // window: out of it (the X server is larger than the output)
+            // and back in.
+            run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("1300"),
+                                            QStringLiteral("1040"), QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                            QStringLiteral("640"), QStringLiteral("512")});
+            if (!QTest::qWaitFor([this] { return window->underMouse(); }, 2000))
+                continue;
+            run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("sleep"),
+                                            QStringLiteral("0.3"), QStringLiteral("mousedown"), QStringLiteral("3"),
+                                            QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("mousemove"),
+                                            QStringLiteral("740"), QStringLiteral("612"), QStringLiteral("sleep"),
+                                            QStringLiteral("0.3"), QStringLiteral("mousemove"), QStringLiteral("840"),
+                                            QStringLiteral("712"), QStringLiteral("sleep"), QStringLiteral("0.3"),
+                                            QStringLiteral("mouseup"), QStringLiteral("3"), QStringLiteral("keyup"),
+                                            QStringLiteral("super")});
+            QTest::qWait(300);
+        }
+        QTest::qWait(300);
+        QCOMPARE(sizeOf(window.get()), own);
+        // weston asked for other sizes meanwhile; every answer was the own size.
+        QVERIFY2(askedOther(), "weston asked for no other size");
+        const QList<Toplevel> toplevels = readProtocol();
+        for (const auto &[asked, geometry] : toplevels.last().answered)
+            QCOMPARE(geometry, own);
     }
 
     // A press on each page, through the real compositor.
@@ -438,6 +499,7 @@ private slots:
         get<TextField>("TextField1")->setText(QStringLiteral("日本語のテキスト"));
         QStringList asked;
         for (int round = 0; round < 2; ++round) {
+            const int asking = protocolLines();
             if (!impose(true, window.get()))
                 QSKIP("this compositor imposes its state from the start (startsAtItsOwnSize)");
             if (compositor() == QLatin1String("weston") || compositor() == QLatin1String("mutter"))
@@ -457,12 +519,13 @@ private slots:
             const int asks = configureCount();
             QTest::qWait(500);
             QCOMPARE(configureCount(), asks);
+            const int releasing = protocolLines();
             impose(false, window.get());
             if (compositor() == QLatin1String("weston") || compositor() == QLatin1String("mutter"))
                 asked << QStringLiteral("unset_maximized");
             QTRY_COMPARE(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), Qt::WindowStates());
             QTRY_COMPARE(sizeOf(window.get()), own);
-            checkAnswered(given, asked);
+            checkAnswered(given, asked, asking, releasing);
             // The compositor ends its own transaction before it is asked again.
             if (compositor() == QLatin1String("sway"))
                 QTRY_VERIFY(swayView(own).value(QStringLiteral("fullscreen_mode")).toInt() == 0
@@ -513,14 +576,16 @@ private slots:
     {
         if (compositor() != QLatin1String("sway"))
             QSKIP("sway only");
+        const int tiling = protocolLines();
         swayCommand(window.get(), QStringLiteral("floating disable"));
         QTRY_VERIFY(sizeOf(window.get()) != own);
         QTRY_COMPARE(sizeOf(window.get()), lastConfigured());
         QVERIFY(!swayView(sizeOf(window.get())).value(QStringLiteral("floating")).toBool());
-        checkAnswered(lastConfigured(), {});
+        checkAnswered(lastConfigured(), {}, tiling);
         // A second window below it, in a split above and below: a tile lower
         // than the window's own size.
         swayCommand(window.get(), QStringLiteral("layout splitv"));
+        const int splitting = protocolLines();
         QWidget other;
         other.setWindowTitle(QStringLiteral("other"));
         other.resize(300, 200);
@@ -529,43 +594,13 @@ private slots:
         swayCommand(&other, QStringLiteral("floating disable"));
         QTRY_VERIFY(sizeOf(window.get()).height() < own.height());
         QTRY_COMPARE(sizeOf(window.get()), lastConfigured(2));
-        checkAnswered(lastConfigured(2), {}, 2);
+        checkAnswered(lastConfigured(2), {}, splitting, INT_MAX, 2);
         auto *scroller = window->findChild<QScrollArea *>();
         QTRY_VERIFY(scroller->verticalScrollBar()->maximum() > 0);
         other.hide();
         swayCommand(window.get(), QStringLiteral("floating enable"));
         QTRY_COMPARE(sizeOf(window.get()), own);
         QTRY_VERIFY(swayView(own).value(QStringLiteral("floating")).toBool());
-    }
-
-    // weston's edge drag (its resize binding, the super key and the right
-    // button) leaves the window at its own size.
-    void edgeDragKeepsTheSize()
-    {
-        if (compositor() != QLatin1String("weston-x11"))
-            QSKIP("weston with a seat only");
-        // From the middle of the output, always inside the window, down and
-        // to the right, once the pointer is in the window.
-        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("640"), QStringLiteral("512")});
-        QTRY_VERIFY(window->underMouse());
-        run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("super"), QStringLiteral("sleep"),
-                                        QStringLiteral("0.2"), QStringLiteral("mousedown"), QStringLiteral("3"),
-                                        QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("mousemove"),
-                                        QStringLiteral("740"), QStringLiteral("612"), QStringLiteral("sleep"),
-                                        QStringLiteral("0.3"), QStringLiteral("mousemove"), QStringLiteral("840"),
-                                        QStringLiteral("712"), QStringLiteral("sleep"), QStringLiteral("0.3"),
-                                        QStringLiteral("mouseup"), QStringLiteral("3"), QStringLiteral("keyup"),
-                                        QStringLiteral("super")});
-        QTest::qWait(300);
-        QCOMPARE(sizeOf(window.get()), own);
-        const QList<Toplevel> toplevels = readProtocol();
-        // weston asked for other sizes meanwhile; every answer was the own size.
-        bool askedOther = false;
-        for (const auto &[asked, geometry] : toplevels.last().answered) {
-            askedOther = askedOther || (!asked.isEmpty() && asked != own);
-            QCOMPARE(geometry, own);
-        }
-        QVERIFY2(askedOther, "weston asked for no other size");
     }
 
     // An error's message box under a state the compositor imposes behaves
