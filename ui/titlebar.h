@@ -13,6 +13,7 @@
 // it while it shows.
 class TitleBar : public QWidget
 {
+    Q_OBJECT
 public:
     // The bar of `window`, made (hidden) on first asking.
     static TitleBar *Of(QWidget *window);
