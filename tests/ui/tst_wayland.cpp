@@ -71,7 +71,9 @@ QList<Toplevel> readProtocol()
     QFile file(qEnvironmentVariable("BENRI_PROTOCOL_LOG"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    static const QRegularExpression line(QStringLiteral(R"(^\[ *[0-9.]+\] +(-> )?(\w+@\d+)\.(\w+)\((.*)\)$)"));
+    // "[time] object.event(...)" or "[time]  -> object.request(...)"; newer
+    // libwayland names the event queue after the time ("{Default Queue}").
+    static const QRegularExpression line(QStringLiteral(R"(^\[ *[0-9.]+\] +(?:\{[^}]*\} +)?(-> )?(\w+@\d+)\.(\w+)\((.*)\)$)"));
     QList<Toplevel> toplevels;
     QHash<QString, QString> surfaceOf; // xdg_surface -> wl_surface
     auto find = [&](const QString &object) -> Toplevel * {
