@@ -72,8 +72,9 @@ QList<Toplevel> readProtocol()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     // "[time] object.event(...)" or "[time]  -> object.request(...)"; newer
-    // libwayland names the event queue after the time ("{Default Queue}").
-    static const QRegularExpression line(QStringLiteral(R"(^\[ *[0-9.]+\] +(?:\{[^}]*\} +)?(-> )?(\w+@\d+)\.(\w+)\((.*)\)$)"));
+    // libwayland names the event queue after the time ("{Default Queue}")
+    // and objects with "#" for "@".
+    static const QRegularExpression line(QStringLiteral(R"(^\[ *[0-9.]+\] +(?:\{[^}]*\} +)?(-> )?(\w+[@#]\d+)\.(\w+)\((.*)\)$)"));
     QList<Toplevel> toplevels;
     QHash<QString, QString> surfaceOf; // xdg_surface -> wl_surface
     auto find = [&](const QString &object) -> Toplevel * {
@@ -409,6 +410,8 @@ private slots:
         // asked for no other size.
         auto askedOther = [this] {
             const QList<Toplevel> toplevels = readProtocol();
+            if (toplevels.isEmpty())
+                return false;
             for (const auto &[asked, geometry] : toplevels.last().answered)
                 if (!asked.isEmpty() && asked != own)
                     return true;
@@ -438,6 +441,7 @@ private slots:
         // weston asked for other sizes meanwhile; every answer was the own size.
         QVERIFY2(askedOther(), "weston asked for no other size");
         const QList<Toplevel> toplevels = readProtocol();
+        QVERIFY(!toplevels.isEmpty());
         for (const auto &[asked, geometry] : toplevels.last().answered)
             QCOMPARE(geometry, own);
     }
@@ -536,6 +540,7 @@ private slots:
         }
         QCOMPARE(get<TextField>("TextField1")->text(), QStringLiteral("日本語のテキスト"));
         const QList<Toplevel> toplevels = readProtocol();
+        QVERIFY(!toplevels.isEmpty() && !toplevels.last().minimums.isEmpty() && !toplevels.last().maximums.isEmpty());
         QCOMPARE(toplevels.last().minimums.last(), own);
         QCOMPARE(toplevels.last().maximums.last(), own);
     }
