@@ -2,13 +2,13 @@
 
 #include "app.h"
 #include "deferredicons.h"
+#include "displayopen.h"
 #include "fontwarmup.h"
 #include "memory.h"
 #include "textsizecache.h"
 #include "menubar1.h"
 #include "window1.h"
 
-#include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -36,75 +36,6 @@ bool DisplayAvailable(QString *why)
     return true;
 #endif
 }
-
-namespace {
-
-QtMessageHandler g_toolkitMessages = nullptr;
-
-// The display systems the toolkit tries, in its order: the one named by
-// QT_QPA_PLATFORM (a list, each with its options), or Wayland where a
-// Wayland display is named and X11 where an X display is.
-QList<QByteArray> platformsTried()
-{
-    QList<QByteArray> names;
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        for (const QByteArray &entry : qgetenv("QT_QPA_PLATFORM").split(';'))
-            names << entry.split(':').first();
-        return names;
-    }
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland")
-        names << "wayland";
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        names << "xcb";
-    return names;
-}
-
-// Whether the toolkit's plug-in for any of those systems is installed.
-bool anyPlatformPluginInstalled()
-{
-    const QDir folder(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
-    for (const QByteArray &name : platformsTried())
-        if (!folder.entryList({QStringLiteral("libq") + QString::fromLocal8Bit(name) + QStringLiteral("*.so")}, QDir::Files).isEmpty())
-            return true;
-    return false;
-}
-
-// While the toolkit opens its connection to the display, a fatal message
-// from it means that no display it could use answered, or that it has no
-// plug-in for the display there is: the user reads which in the program's
-// words and the program leaves with status 2, rather than aborting with the
-// toolkit's advice to reinstall. Other messages go where they always go.
-void reportUnusableDisplay(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtFatalMsg) {
-        if (g_toolkitMessages)
-            g_toolkitMessages(type, context, message);
-        return;
-    }
-    QByteArray text;
-    if (!anyPlatformPluginInstalled()) {
-        QByteArray tried = platformsTried().join(", ");
-        text = "benri: ウィンドウを開けません。表示のためのプラグイン (" + tried
-            + ") がありません。\n"
-              "Wayland のデスクトップでは qt6-wayland を入れてください。"
-              "X11 (XWayland) で開くには QT_QPA_PLATFORM=xcb を付けて起動します。\n";
-    } else {
-        const QByteArray x11 = qgetenv("DISPLAY");
-        const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
-        QByteArray where;
-        if (!x11.isEmpty())
-            where += " DISPLAY=" + x11;
-        if (!wayland.isEmpty())
-            where += " WAYLAND_DISPLAY=" + wayland;
-        text = "benri: ウィンドウを開けません。表示が応答しません:" + where
-            + "\nデスクトップのセッションから起動するか、仮想 X サーバーの上で起動してください:\n    xvfb-run -a benri\n";
-    }
-    std::fputs(text.constData(), stderr);
-    std::fflush(stderr);
-    std::_Exit(2);
-}
-
-} // namespace
 
 bool InstallToolkitTranslations(QCoreApplication &app)
 {
@@ -138,9 +69,11 @@ int RunBenri(int argc, char **argv)
     static char *toolkitArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
     static int toolkitArgc = 1;
 
-    g_toolkitMessages = qInstallMessageHandler(reportUnusableDisplay);
+    // A display that is not there, refuses the program or does not answer
+    // ends the program here, with its reason.
+    DisplayOpening opening;
     App app(toolkitArgc, toolkitArgv);
-    qInstallMessageHandler(g_toolkitMessages);
+    opening.done();
     app.setStyle(new DeferredIconStyle); // the desktop's style, its icons read when first shown
     app.SetVersionData();
     InstallToolkitTranslations(app);

@@ -8,7 +8,8 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n libfontconfig-dev libxcb1-dev libx11-dev
   libzint-dev libpcre2-dev
   fonts-noto-cjk fonts-motoya-l-maruberi fonts-noto-color-emoji
-  xvfb xauth xclip xdotool weston qt6-wayland
+  xvfb xauth xclip xdotool qt6-wayland libwayland-dev
+  weston mutter kwin-wayland kwin-style-breeze sway cage util-linux
   zbar-tools libzbar-dev zxing-cpp-tools
   clang libclang-rt-14-dev libbenchmark-dev
   coreutils grep tzdata

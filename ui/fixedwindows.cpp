@@ -1,92 +1,197 @@
 #include "fixedwindows.h"
 
+#include "titlebar.h"
+
 #include <QApplication>
 #include <QEvent>
-#include <QMessageBox>
-#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
-// On Wayland the compositor gives a maximised or full-screen window its
-// size, and ends the program if the window answers with another; in the
-// normal state the size it suggests may be declined. The toolkit answers
-// with the suggested size bounded by its window's largest size. So, while
-// the window is in the normal state at its own size, that bound is lifted
-// (the widget keeps its own): a request to fill the screen is answered
-// with the size asked for. The state is then undone, and the bound put
-// back until the compositor has turned the window normal again, so that
-// the window returns to its own size.
+// Under Qt 6.4 the toolkit answers a configure with the size given, bounded
+// by the window's smallest and largest size, the same bounds it declares to
+// the compositor. So the bounds are lifted while the window is held in a
+// state of the compositor's (the compositor sees a window it may size), and
+// put back once the window stands at its own size again. A normal-state
+// configure is answered with the window's own size whatever it suggests:
+// under Qt 6.8, which no longer bounds the answer, that is what keeps an
+// edge drag from resizing the window.
 
 namespace {
 
-constexpr Qt::WindowStates kFilling = Qt::WindowMaximized | Qt::WindowFullScreen;
-
-bool isFixed(const QWidget *window)
-{
-    return window->minimumSize() == window->maximumSize() || qobject_cast<const QMessageBox *>(window);
-}
+FixedWindows *g_fixedWindows = nullptr;
 
 bool onWayland()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-// Lifts the bound once the window stands in the normal state at its own size.
-void liftWhenSettled(QWidget *window)
+bool isFixed(const QWidget *widget)
 {
-    QWindow *handle = window->windowHandle();
-    if (!handle)
-        return;
-    QMetaObject::invokeMethod(
-        handle,
-        [window, handle] {
-            if ((window->windowState() & kFilling) || handle->geometry().size() != window->maximumSize())
-                return;
-            handle->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-        },
-        Qt::QueuedConnection);
+    return widget && widget->minimumSize() == widget->maximumSize();
+}
+
+QWidget *widgetOf(const QWindow *window)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->windowHandle() == window)
+            return widget;
+    return nullptr;
+}
+
+void liftBounds(QWindow *window)
+{
+    window->setMinimumSize(QSize(0, 0));
+    window->setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 } // namespace
 
-void FixedWindowStates::Install()
+void FixedWindows::Install()
 {
-    static FixedWindowStates *installed = nullptr;
-    if (installed)
+    if (g_fixedWindows)
         return;
-    installed = new FixedWindowStates(qApp);
-    qApp->installEventFilter(installed);
+    // Qt 6.4 takes a window whose frame callback is 100 ms late for hidden,
+    // and while it is, sends no window geometry with its new size: a window
+    // filling the screen on a busy desktop would then answer with its old
+    // geometry, which the compositor may punish by ending the program. A
+    // late callback is only taken for hiding after a second. Read when each
+    // window is made; a value of the user's own is kept.
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT"))
+        qputenv("QT_WAYLAND_FRAME_CALLBACK_TIMEOUT", "1000");
+    g_fixedWindows = new FixedWindows(qApp);
+    qApp->installEventFilter(g_fixedWindows);
+    WaylandToplevels::SetHandler(g_fixedWindows);
 }
 
-bool FixedWindowStates::eventFilter(QObject *watched, QEvent *event)
+FixedWindows::State &FixedWindows::stateOf(QWindow *window)
+{
+    auto found = m_states.find(window);
+    if (found == m_states.end()) {
+        found = m_states.insert(window, State());
+        connect(window, &QObject::destroyed, this, [this, window] { m_states.remove(window); });
+    }
+    return *found;
+}
+
+void FixedWindows::SetSize(QWidget *window, const QSize &size)
+{
+    if (g_fixedWindows && window->windowHandle()) {
+        State &state = g_fixedWindows->stateOf(window->windowHandle());
+        if (state.filled || state.lifted) {
+            state.own = size;
+            return;
+        }
+    }
+    window->setFixedSize(size);
+}
+
+bool FixedWindows::Filled(const QWidget *window)
+{
+    if (!g_fixedWindows || !window->windowHandle())
+        return false;
+    const auto found = g_fixedWindows->m_states.constFind(window->windowHandle());
+    return found != g_fixedWindows->m_states.constEnd() && found->filled;
+}
+
+QSize FixedWindows::Bounds(const QWidget *window)
+{
+    if (!g_fixedWindows || !window->windowHandle())
+        return {};
+    const auto found = g_fixedWindows->m_states.constFind(window->windowHandle());
+    return found != g_fixedWindows->m_states.constEnd() ? found->bounds : QSize();
+}
+
+void FixedWindows::boundsGiven(QWindow *window, const QSize &bounds)
+{
+    QWidget *widget = widgetOf(window);
+    if (!isFixed(widget))
+        return;
+    State &state = stateOf(window);
+    if (state.bounds == bounds)
+        return;
+    state.bounds = bounds;
+    QEvent changed(BoundsChange());
+    QCoreApplication::sendEvent(widget, &changed);
+}
+
+QEvent::Type FixedWindows::BoundsChange()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+QSize FixedWindows::configure(QWindow *window, const ToplevelConfigure &configure)
+{
+    QWidget *widget = widgetOf(window);
+    if (!isFixed(widget))
+        return configure.size;
+    State &state = stateOf(window);
+    if ((configure.maximized || configure.fullScreen || configure.tiled) && !configure.size.isEmpty()) {
+        if (!state.own.isValid())
+            state.own = widget->minimumSize();
+        state.filled = true;
+        if (!state.lifted) {
+            state.lifted = true;
+            liftBounds(window);
+        }
+        return configure.size;
+    }
+    state.filled = false;
+    return state.own.isValid() ? state.own : widget->minimumSize();
+}
+
+// Once the window stands at its own size in the normal state, its bounds go
+// back: from then on they hold it there.
+void FixedWindows::settle(QWindow *window, QWidget *widget)
+{
+    State &state = stateOf(window);
+    if (state.filled || !state.lifted)
+        return;
+    const QSize own = state.own.isValid() ? state.own : widget->minimumSize();
+    if (window->size() != own)
+        return;
+    state.lifted = false;
+    state.own = QSize();
+    window->setMinimumSize(own);
+    window->setMaximumSize(own);
+    if (widget->minimumSize() != own)
+        widget->setFixedSize(own);
+}
+
+void FixedWindows::frameDrawnByCompositor(QWindow *window, bool drawn)
+{
+    QWidget *widget = widgetOf(window);
+    if (!isFixed(widget))
+        return;
+    TitleBar *bar = TitleBar::Of(widget);
+    if (bar->isHidden() == drawn)
+        return;
+    // The contents keep their size: the window takes the bar's height, and
+    // only then do its contents move, so that a window that fits itself
+    // again when they move finds the bar counted already.
+    const State &state = stateOf(window);
+    const QSize own = state.own.isValid() ? state.own : widget->minimumSize();
+    SetSize(widget, own + QSize(0, drawn ? -bar->barHeight() : bar->barHeight()));
+    bar->setShown(!drawn);
+}
+
+bool FixedWindows::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((type != QEvent::WindowStateChange && type != QEvent::Show && type != QEvent::LayoutRequest
-         && type != QEvent::Resize)
-        || !watched->isWidgetType())
+    if ((type != QEvent::Show && type != QEvent::Resize) || !watched->isWindowType() || !onWayland())
         return false;
-    auto *window = static_cast<QWidget *>(watched);
-    if (!window->isWindow() || !isFixed(window))
+    auto *window = static_cast<QWindow *>(watched);
+    QWidget *widget = widgetOf(window);
+    if (!isFixed(widget))
         return false;
-    if (type != QEvent::WindowStateChange) {
-        // Showing, laying out or resizing may fix the widget's size anew,
-        // which gives its window the bound again.
-        if (onWayland())
-            liftWhenSettled(window);
-        return false;
+    if (type == QEvent::Show) {
+        // The toolkit draws no frame of its own for it: where the compositor
+        // draws none either, the window's title bar stands in.
+        if (!(window->flags() & Qt::BypassWindowManagerHint))
+            window->setFlag(Qt::BypassWindowManagerHint);
+        TitleBar::Of(widget);
+    } else {
+        settle(window, widget);
     }
-    if (!(window->windowState() & kFilling))
-        return false;
-    // Undone once the compositor has seen the window fill the screen.
-    QTimer::singleShot(50, window, [window] {
-        if (!(window->windowState() & kFilling))
-            return;
-        QWindow *handle = window->windowHandle();
-        // The bound goes back, so that the normal state the compositor turns
-        // the window to next has the window's own size.
-        if (handle && onWayland() && handle->geometry().size() != window->maximumSize())
-            handle->setMaximumSize(window->maximumSize());
-        window->setWindowState(window->windowState() & ~kFilling);
-    });
     return false;
 }

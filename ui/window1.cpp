@@ -137,7 +137,7 @@ Window1::Window1(QMenuBar *menuBar, QWidget *parent, TextSizeMemo memo)
     , m_textSizeMemo(std::move(memo))
 {
     InstallAccessibleFactory();
-    FixedWindowStates::Install();
+    FixedWindows::Install();
     Layout(menuBar);
     CreateControls();
     Event_Open();
@@ -169,12 +169,14 @@ void Window1::Layout(QMenuBar *menuBar)
     m_content->setObjectName(QStringLiteral("ContentArea"));
     m_content->setFixedSize(kWidth, kHeight);
     // The content scrolls only on a screen too small for it; where it fits,
-    // the scroller is exactly its size and shows nothing of its own.
+    // the scroller is exactly its size and shows nothing of its own. Where
+    // the desktop makes the window larger than its own size (maximised,
+    // full screen, tiled), the content stands in the middle.
     m_scroller = new QScrollArea(this);
     m_scroller->setObjectName(QStringLiteral("ContentScroller"));
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setWidgetResizable(false);
-    m_scroller->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scroller->setAlignment(Qt::AlignCenter);
     m_scroller->setWidget(m_content);
     // The scroller takes no focus of its own: Tab goes from a page's last
     // control straight to the page tabs.
@@ -193,14 +195,23 @@ void Window1::fitToScreen()
     int menuHeight = 0;
     if (const QWidget *menu = menuWidget())
         menuHeight = std::max(menu->sizeHint().height(), menu->heightForWidth(kWidth));
-    const QSize natural(kWidth, kHeight + menuHeight);
+    // A title bar of the window's own (on Wayland, where the compositor
+    // draws none) lies in its contents margins.
+    const QMargins own = contentsMargins();
+    const QSize natural(kWidth + own.left() + own.right(), kHeight + menuHeight + own.top() + own.bottom());
     QSize size = natural;
     if (const QScreen *screen = this->screen()) {
         QSize room = screen->availableGeometry().size();
-        // The title bar and borders take their share, once the window has
-        // them (on Wayland, drawn by the window itself).
+        // The title bar and borders the window manager draws around the
+        // window take their share, once the window has them.
         m_fittedFrame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
         room -= QSize(m_fittedFrame.left() + m_fittedFrame.right(), m_fittedFrame.top() + m_fittedFrame.bottom());
+        // A Wayland compositor tells a window where its panels are and how
+        // tall the title bar it draws is only where it recommends bounds
+        // (and the toolkit binds a protocol version that carries them); the
+        // output's size is all the toolkit knows otherwise.
+        if (const QSize bounds = FixedWindows::Bounds(this); bounds.isValid())
+            room = bounds;
         // A scroll bar along one side takes room across the other: make it,
         // where the screen has it, so that one scroll bar is enough.
         const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroller);
@@ -210,11 +221,13 @@ void Window1::fitToScreen()
             size.rheight() += bar;
         size = size.boundedTo(room);
     }
-    setFixedSize(size);
+    FixedWindows::SetSize(this, size);
 }
 
 bool Window1::event(QEvent *event)
 {
+    if (event->type() == QEvent::ContentsRectChange || event->type() == FixedWindows::BoundsChange())
+        fitToScreen();
     if (event->type() == QEvent::Show && windowHandle() && !m_watchingScreen) {
         m_watchingScreen = true;
         connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen *screen) {

@@ -21,9 +21,43 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QRandomGenerator>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
+
+// A Unix socket that takes connections and never answers them, as a display
+// server that has stopped does.
+class SilentSocket
+{
+public:
+    explicit SilentSocket(const QString &path)
+        : m_path(QFile::encodeName(path))
+    {
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, m_path.constData(), sizeof address.sun_path - 1);
+        if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_socket, 8) != 0)
+            qFatal("cannot listen at %s", m_path.constData());
+    }
+    ~SilentSocket()
+    {
+        ::close(m_socket);
+        ::unlink(m_path.constData());
+    }
+    SilentSocket(const SilentSocket &) = delete;
+    SilentSocket &operator=(const SilentSocket &) = delete;
+
+private:
+    QByteArray m_path;
+    int m_socket = -1;
+};
 
 // The id of the program's window once it shows, found as a desktop finds
 // it; empty when it has not shown within 20 seconds.
@@ -423,44 +457,129 @@ private slots:
         QCOMPARE(after.readAll(), kept);
     }
 
-    // A display that is named but does not answer, or one the toolkit has
-    // no plug-in for: the program's own words and status 2, not the
-    // toolkit's abort.
+    // A display that cannot be used, for each reason there is: the
+    // program's own words, naming the cause, with nothing of the toolkit's
+    // before them, and status 2 within 10 seconds, not the toolkit's abort
+    // nor a wait for ever. The environment names the display systems
+    // (DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM are cleared first; a name
+    // alone is removed); %RUNTIME% is a runtime folder of the test's and %X%
+    // the display number of its fixture: a socket that takes connections
+    // and never answers, as a Wayland compositor or an X server, or an X
+    // server that refuses a client without its cookie.
     void unusableDisplayIsNamed_data()
     {
-        int number = 199;
-        while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
-            ++number;
-        QTest::addColumn<QString>("variable");
-        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("said");
-        const QString display = QStringLiteral(":%1").arg(number);
-        QTest::newRow("X11") << "DISPLAY" << display << QStringLiteral("表示が応答しません: DISPLAY=") + display;
-        QTest::newRow("Wayland") << "WAYLAND_DISPLAY" << "benri-no-such-compositor"
-                                 << QStringLiteral("表示が応答しません: WAYLAND_DISPLAY=benri-no-such-compositor");
-        QTest::newRow("no plug-in") << "QT_QPA_PLATFORM" << "benri-no-such-plugin"
+        QTest::newRow("no X server") << QStringList{QStringLiteral("DISPLAY=:%X%")} << QString()
+                                     << QStringLiteral("DISPLAY=:%X% の X サーバーがありません");
+        QTest::newRow("no Wayland socket")
+            << QStringList{QStringLiteral("WAYLAND_DISPLAY=benri-no-such-compositor"), QStringLiteral("XDG_RUNTIME_DIR=%RUNTIME%")}
+            << QString() << QStringLiteral("WAYLAND_DISPLAY=benri-no-such-compositor のソケット %RUNTIME%/benri-no-such-compositor がありません");
+        QTest::newRow("Wayland without WAYLAND_DISPLAY")
+            << QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland"), QStringLiteral("XDG_RUNTIME_DIR=%RUNTIME%")} << QString()
+            << QStringLiteral("WAYLAND_DISPLAY が設定されていません");
+        QTest::newRow("no XDG_RUNTIME_DIR")
+            << QStringList{QStringLiteral("WAYLAND_DISPLAY=wayland-0"), QStringLiteral("XDG_RUNTIME_DIR")} << QString()
+            << QStringLiteral("XDG_RUNTIME_DIR が設定されていない");
+        QTest::newRow("silent Wayland socket")
+            << QStringList{QStringLiteral("WAYLAND_DISPLAY=silent"), QStringLiteral("XDG_RUNTIME_DIR=%RUNTIME%")}
+            << QStringLiteral("silent-wayland") << QStringLiteral("WAYLAND_DISPLAY=silent のコンポジターが応答しません");
+        QTest::newRow("silent X socket") << QStringList{QStringLiteral("DISPLAY=:%X%")} << QStringLiteral("silent-x11")
+                                         << QStringLiteral("DISPLAY=:%X% の X サーバーが応答しません");
+        QTest::newRow("X server refusing")
+            << QStringList{QStringLiteral("DISPLAY=:%X%"), QStringLiteral("XAUTHORITY=%RUNTIME%/none")}
+            << QStringLiteral("refusing-x11") << QStringLiteral("DISPLAY=:%X% の X サーバーが接続を認めませんでした");
+        QTest::newRow("no plug-in") << QStringList{QStringLiteral("QT_QPA_PLATFORM=benri-no-such-plugin")} << QString()
                                     << QStringLiteral("表示のためのプラグイン (benri-no-such-plugin) がありません");
     }
     void unusableDisplayIsNamed()
     {
-        QFETCH(QString, variable);
-        QFETCH(QString, value);
+        QFETCH(QStringList, environment);
+        QFETCH(QString, fixture);
         QFETCH(QString, said);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QVERIFY(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // A display number no server holds: drawn above the usual ones.
+        int number = 2000 + QRandomGenerator::global()->bounded(20000);
+        while (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            ++number;
+        std::unique_ptr<SilentSocket> silent;
+        QProcess server;
+        if (fixture == QLatin1String("silent-wayland")) {
+            silent = std::make_unique<SilentSocket>(runtime.filePath(QStringLiteral("silent")));
+        } else if (fixture == QLatin1String("silent-x11")) {
+            silent = std::make_unique<SilentSocket>(QStringLiteral("/tmp/.X11-unix/X%1").arg(number));
+        } else if (fixture == QLatin1String("refusing-x11")) {
+            // An X server that lets in only the holders of its cookie.
+            const QString cookies = runtime.filePath(QStringLiteral("cookies"));
+            QString cookie;
+            for (int i = 0; i < 2; ++i)
+                cookie += QString::number(QRandomGenerator::global()->generate64(), 16).rightJustified(16, u'0');
+            QCOMPARE(QProcess::execute(QStringLiteral("xauth"), {QStringLiteral("-q"), QStringLiteral("-f"), cookies,
+                                                                 QStringLiteral("add"), QStringLiteral(":%1").arg(number),
+                                                                 QStringLiteral("."), cookie}),
+                     0);
+            server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-auth"), cookies,
+                                                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            QVERIFY(server.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)), 10000);
+        }
+        auto fill = [&](QString text) {
+            return text.replace(QStringLiteral("%RUNTIME%"), runtime.path()).replace(QStringLiteral("%X%"), QString::number(number));
+        };
+        said = fill(said);
+
         QProcess benri;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_DEBUG_PLUGINS", "QT_LOGGING_RULES", "WAYLAND_DEBUG"})
             env.remove(QString::fromLatin1(name));
-        env.insert(variable, value);
-        if (variable == QLatin1String("QT_QPA_PLATFORM"))
+        for (const QString &entry : environment) {
+            const qsizetype equals = entry.indexOf(u'=');
+            if (equals < 0)
+                env.remove(entry);
+            else
+                env.insert(entry.left(equals), fill(entry.mid(equals + 1)));
+        }
+        if (fixture.isEmpty() && environment.first().startsWith(QLatin1String("QT_QPA_PLATFORM=benri")))
             env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
         benri.setProcessEnvironment(env);
         benri.start(QStringLiteral(BENRI_EXECUTABLE), {});
-        QVERIFY(benri.waitForFinished(20000));
+        const bool ended = benri.waitForFinished(10000);
+        server.kill();
+        server.waitForFinished();
+        if (!ended) {
+            benri.kill();
+            benri.waitForFinished();
+        }
+        QVERIFY2(ended, "the program did not give up within 10 seconds");
         QCOMPARE(benri.exitStatus(), QProcess::NormalExit);
         QCOMPARE(benri.exitCode(), 2);
         const QString err = QString::fromUtf8(benri.readAllStandardError());
+        QVERIFY2(err.startsWith(QLatin1String("benri: ")), qPrintable(err));
         QVERIFY2(err.contains(said), qPrintable(err));
-        QVERIFY2(!err.contains(QStringLiteral("Reinstalling")), qPrintable(err));
+    }
+
+    // Asked for debugging output, the toolkit's own lines come before the
+    // program's.
+    void toolkitLinesOnlyWhenDebugging()
+    {
+        QTemporaryDir runtime;
+        QProcess benri;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "QT_QPA_PLATFORM", "QT_LOGGING_RULES", "WAYLAND_DEBUG"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("benri-no-such-compositor"));
+        env.insert(QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1"));
+        benri.setProcessEnvironment(env);
+        benri.start(QStringLiteral(BENRI_EXECUTABLE), {});
+        QVERIFY(benri.waitForFinished(10000));
+        QCOMPARE(benri.exitCode(), 2);
+        const QString err = QString::fromUtf8(benri.readAllStandardError());
+        const qsizetype ours = err.indexOf(QStringLiteral("benri: ウィンドウを開けません"));
+        QVERIFY2(ours > 0, qPrintable(err.right(600)));
     }
 
     // The program's style hands out the desktop style's own icons, read only

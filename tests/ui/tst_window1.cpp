@@ -606,7 +606,9 @@ private slots:
         };
         const QStringList colour = fcList(QStringLiteral(":color=true"));
         QVERIFY2(!colour.isEmpty(), "no colour face is installed; the install script brings one");
-        const QString family = QFontInfo(get("TextArea4")->font()).family();
+        // The toolkit names a family that several foundries make "Family
+        // [Foundry]"; the font configuration names the family alone.
+        const QString family = QFontInfo(get("TextArea4")->font()).family().section(QStringLiteral(" ["), 0, 0);
         QVERIFY2(!colour.contains(family), qPrintable(family));
         QString charset;
         for (const char c : QByteArray(kDefaultPool) + "()=-_:;@{}[]|!#$%&.,")
