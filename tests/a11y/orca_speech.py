@@ -71,8 +71,10 @@ try:
     # There is no window manager: give the window the focus as one would.
     xdotool("windowfocus", "--sync", window)
 
+    settings = os.path.join(work, "orca-settings")
+    os.makedirs(settings)
     orca = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "orca_logged.py"), log_path,
-                             os.path.join(work, "orca-settings"), "enableKeyEcho=False"],
+                             "--user-prefs", settings, "--disable", "key-echo"],
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for _ in range(600):
         with open(log_path, encoding="utf-8", errors="replace") as f:
