@@ -245,8 +245,9 @@ def run(proc):
             check(o.getRole() != pyatspi.ROLE_SCROLL_PANE, f"a focusable scroll pane {o.name!r}")
 
     # The combo box: named after what it chooses and its row, its row as its
-    # value, and a new row told as a change of value (screen readers leave a
-    # combo box's change of name unspoken).
+    # value, and a new row told as a change of name and then as a change of
+    # value (some screen readers speak a combo box's new value only, and
+    # some read its name then from what they were last told).
     tabs[1].queryAction().doAction(0)
     combo = first(frame, pyatspi.ROLE_COMBO_BOX)
     check(wait_for(lambda: pyatspi.STATE_SHOWING in states(combo)), "the combo box did not show")
@@ -261,7 +262,8 @@ def run(proc):
         if event.source is not None and event.source.getRole() == pyatspi.ROLE_COMBO_BOX:
             told.append(event.type)
 
-    pyatspi.Registry.registerEventListener(changes, "object:property-change:accessible-value")
+    pyatspi.Registry.registerEventListener(changes, "object:property-change:accessible-value",
+                                           "object:property-change:accessible-name")
     # Reached as a user reaches it: from the page's field, Tab past the area.
     first_field = next(f for c, f in fields if c == "BASE64/URI")
     first_field.queryComponent().grabFocus()
@@ -271,7 +273,10 @@ def run(proc):
     xdotool("key", "Down")
     check(wait_for(lambda: combo.name == "文字コード ShiftJIS"), f"combo box after Down: {combo.name!r}")
     check(wait_for(lambda: combo.queryValue().currentValue == 1), "the combo box's value did not follow Down")
-    check(wait_for(lambda: bool(told)), "a new row of the combo box was not told as a change of value")
+    check(wait_for(lambda: "object:property-change:accessible-value" in told),
+          "a new row of the combo box was not told as a change of value")
+    check(told[:1] == ["object:property-change:accessible-name"],
+          f"a new row of the combo box was not told by its name first: {told}")
     xdotool("key", "Up")
     check(wait_for(lambda: combo.name == "文字コード UTF8"), f"combo box after Up: {combo.name!r}")
 
