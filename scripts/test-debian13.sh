@@ -11,9 +11,9 @@
 # the next run; it is made again once it is a week old, or when
 # BENRI_DEBIAN13_FRESH=1. The install script runs inside it on every run,
 # as on a new machine. The repository is bound into the root at /src and
-# built in build-debian13/; each run gets its own /proc, /tmp and /dev/shm in
-# a mount and process namespace that ends with it, taking every process it
-# left behind along.
+# built in build-debian13/; each run gets its own /proc, /tmp, /dev/shm and
+# home folder (in /tmp) in a mount and process namespace that ends with it,
+# taking every process it left behind along.
 set -euo pipefail
 
 release=trixie
@@ -34,7 +34,10 @@ if [ "${1:-}" = --inside ]; then
   mount --bind /dev/pts "$root/dev/pts"
   mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
   mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/tmp"
-  mount --bind /etc/resolv.conf "$root/etc/resolv.conf"
+  # Names resolve as they do here, for apt.
+  if [ -f /etc/resolv.conf ] && [ -f "$root/etc/resolv.conf" ] && [ ! -L "$root/etc/resolv.conf" ]; then
+    mount --bind /etc/resolv.conf "$root/etc/resolv.conf"
+  fi
   mkdir -p "$root$inside_src"
   mount --bind "$src" "$root$inside_src"
   # The install step holds the lock on the root (descriptor 9), so that two
@@ -42,9 +45,10 @@ if [ "${1:-}" = --inside ]; then
   # shellcheck disable=SC2016
   exec chroot "$root" /usr/bin/env -i \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+    HOME=/tmp/home LANG=C.UTF-8 TERM="${TERM:-dumb}" \
     /bin/bash -c '
       set -euo pipefail
+      mkdir -m 700 "$HOME"
       cd "$0"
       # A run stopped while installing leaves dpkg half done: finish that first.
       dpkg --configure -a
