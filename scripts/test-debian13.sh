@@ -9,8 +9,9 @@
 # The root is made with debootstrap (minbase) from the Debian archive this
 # machine's apt sources name, and kept at /var/cache/benri-ci/debian13 for
 # the next run; it is made again once it is a week old, or when
-# BENRI_DEBIAN13_FRESH=1. The install script runs inside it on every run,
-# as on a new machine. The repository is bound into the root at /src and
+# BENRI_DEBIAN13_FRESH=1 (a root replaced while runs still use it is removed
+# by a later run, once none does). The install script runs inside it on
+# every run, as on a new machine. The repository is bound into the root at /src and
 # built in build-debian13/; each run gets its own /proc, /tmp, /dev/shm and
 # home folder (in /tmp) in a mount and process namespace that ends with it,
 # taking every process it left behind along.
@@ -42,6 +43,7 @@ if [ "${1:-}" = --inside ]; then
   mount --bind "$src" "$root$inside_src"
   # The install step holds the lock on the root (descriptor 9), so that two
   # runs never install into it at once; the build and the tests do not.
+  # Descriptor 8 says that the root is in use until the run ends.
   # shellcheck disable=SC2016
   exec chroot "$root" /usr/bin/env -i \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
@@ -103,6 +105,10 @@ archive_of() { # SUITE_SUFFIX: the URI of the host's release with that suffix
 
 make_root() {
   local list archive security partial=$root.partial
+  if grep -q " $root[/ ]" /proc/self/mountinfo; then
+    echo "test-debian13: something is mounted in $root; unmount it first" >&2
+    exit 1
+  fi
   list=$(sources)
   archive=$(archive_of "$list" "")
   security=$(archive_of "$list" -security)
@@ -133,22 +139,29 @@ make_root() {
   echo force-unsafe-io >"$partial/etc/dpkg/dpkg.cfg.d/unsafe-io"
   touch "$partial/.benri-root"
   if [ -e "$root" ]; then
-    # A root somebody still has something mounted in is left where it is.
-    if grep -q " $root[/ ]" /proc/self/mountinfo; then
-      echo "test-debian13: something is mounted in $root; unmount it first" >&2
-      exit 1
-    fi
-    mv "$root" "$root.old"
-    rm -rf --one-file-system "$root.old"
+    mv "$root" "$root.old-$(date +%s)"
   fi
   mv "$partial" "$root"
 }
 
+if ! command -v debootstrap >/dev/null; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
+fi
 mkdir -p "$cache"
-exec 9>"$cache/debian13.lock"
+exec 9>"$cache/debian13.lock" 8>"$cache/debian13.in-use"
 flock 9
 if [ "${BENRI_DEBIAN13_FRESH:-0}" = 1 ] || [ ! -e "$root/.benri-root" ] ||
    [ -n "$(find "$root/.benri-root" -mtime +$((max_age_days - 1)) 2>/dev/null)" ]; then
   make_root
 fi
+# Roots replaced earlier go once no run uses them (and nothing is mounted
+# in them here: what a bind mount shows would go with them).
+for old in "$root".old-*; do
+  [ -d "$old" ] || continue
+  if flock -n -x 8 && ! grep -q " $old[/ ]" /proc/self/mountinfo; then
+    rm -rf --one-file-system "$old"
+  fi
+done
+flock -s 8
 exec unshare --mount --pid --fork --propagation private -- "$0" --inside "$src" "$@"
