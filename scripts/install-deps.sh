@@ -6,8 +6,9 @@
 set -euo pipefail
 
 # One package a line. A package is listed here only if it has the same name
-# on every supported release; names that depend on the release are worked
-# out below.
+# on every supported release; a name that differs between releases goes into
+# release_packages below, worked out from what the release has rather than
+# from its version number.
 packages=(
   # building
   build-essential
