@@ -134,9 +134,6 @@ make_root() {
   # No service starts while packages are installed: nothing runs one here.
   printf '#!/bin/sh\nexit 101\n' >"$partial/usr/sbin/policy-rc.d"
   chmod 755 "$partial/usr/sbin/policy-rc.d"
-  # dpkg syncs every file it unpacks; a root that is made again whenever in
-  # doubt does not need that, and installs several times faster without.
-  echo force-unsafe-io >"$partial/etc/dpkg/dpkg.cfg.d/unsafe-io"
   touch "$partial/.benri-root"
   if [ -e "$root" ]; then
     mv "$root" "$root.old-$(date +%s)"
