@@ -1,8 +1,10 @@
 #include "deferredicons.h"
 
 #include <QIconEngine>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QPointer>
+#include <QVersionNumber>
 #include <QWidget>
 #include <optional>
 
@@ -28,9 +30,13 @@ public:
     {
         return icon().pixmap(size, mode, state);
     }
+    // The icon asks for its size in device pixels up to Qt 6.7, and in its
+    // own (device-independent) units from Qt 6.8 on; the running toolkit
+    // decides, whatever it was built against.
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        return icon().pixmap(size / scale, scale, mode, state);
+        static const bool sizeInDeviceIndependentUnits = QLibraryInfo::version() >= QVersionNumber(6, 8);
+        return icon().pixmap(sizeInDeviceIndependentUnits ? size : size / scale, scale, mode, state);
     }
     QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
     {

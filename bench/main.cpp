@@ -12,6 +12,18 @@
 
 namespace {
 
+// Whether a run ended in SkipWithError (or was skipped), so that it has no
+// figures. Google Benchmark 1.7 says so with error_occurred, 1.8 and later
+// with skipped.
+template <typename Run>
+bool endedWithoutFigures(const Run &run)
+{
+    if constexpr (requires { run.skipped; })
+        return run.skipped != decltype(run.skipped){};
+    else
+        return run.error_occurred;
+}
+
 // Prints the usual table, then each target with the figure it was held to.
 class TargetReporter : public benchmark::ConsoleReporter
 {
@@ -23,7 +35,7 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            if (run.run_type != Run::RT_Iteration || endedWithoutFigures(run))
                 continue;
             // The name without the suffixes the library adds ("/real_time", ...).
             QString name = QString::fromStdString(run.benchmark_name());

@@ -1,40 +1,140 @@
 #!/usr/bin/env bash
-# Installs every Debian package needed to build, run and test the program.
-# Safe to run again: packages already present are skipped.
+# Installs every Debian package needed to build, run and test the program,
+# on Debian 12 (bookworm) and Debian 13 (trixie) alike.
+# Safe to run again: packages already present are skipped, and the package
+# lists are only refreshed when something is missing.
 set -euo pipefail
 
+# One package a line. A package is listed here only if it has the same name
+# on every supported release; a name that differs between releases goes into
+# release_packages below, worked out from what the release has rather than
+# from its version number.
 packages=(
-  build-essential cmake pkg-config ninja-build
-  qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n libfontconfig-dev libxcb1-dev libx11-dev
-  libzint-dev libpcre2-dev
-  fonts-noto-cjk fonts-motoya-l-maruberi fonts-noto-color-emoji
-  xvfb xauth xclip xdotool qt6-wayland libwayland-dev
-  weston mutter kwin-wayland kwin-style-breeze sway cage util-linux
-  zbar-tools libzbar-dev zxing-cpp-tools
-  clang libclang-rt-14-dev libbenchmark-dev
-  coreutils grep tzdata
-  dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0 orca
-  fonts-jetbrains-mono desktop-file-utils appstream dpkg-dev librsvg2-bin
-  fcitx5 fcitx5-mozc fcitx5-frontend-qt6
-  help2man bash-completion time python3 nkf
-  acl attr
+  # building
+  build-essential
+  cmake
+  pkg-config
+  ninja-build
+  file
+  # the toolkit and the libraries the program links
+  qt6-base-dev
+  qt6-qpa-plugins
+  qt6-translations-l10n
+  qt6-wayland
+  libgl-dev
+  libfontconfig-dev
+  libxcb1-dev
+  libx11-dev
+  libwayland-dev
+  libzint-dev
+  libpcre2-dev
+  # fonts the window and its tests draw with
+  fonts-noto-cjk
+  fonts-motoya-l-maruberi
+  fonts-noto-color-emoji
+  fonts-jetbrains-mono
+  # displays for the GUI tests
+  xvfb
+  xauth
+  xclip
+  xdotool
+  weston
+  mutter
+  kwin-wayland
+  kwin-style-breeze
+  sway
+  cage
+  util-linux
+  # QR code readers the tests read symbols back with
+  zbar-tools
+  libzbar-dev
+  zxing-cpp-tools
+  # the sanitizers, the fuzzers and the benchmarks
+  clang
+  libbenchmark-dev
+  # outside references and programs the tools call
+  coreutils
+  grep
+  tzdata
+  python3
+  time
+  nkf
+  # screen readers
+  dbus-daemon
+  dbus-bin
+  at-spi2-core
+  python3-pyatspi
+  gir1.2-atspi-2.0
+  orca
+  # input methods
+  fcitx5
+  fcitx5-mozc
+  fcitx5-frontend-qt6
+  # packaging and what installing checks
+  desktop-file-utils
+  appstream
+  dpkg-dev
+  librsvg2-bin
+  help2man
+  bash-completion
+  # the safe writer's tests: ACLs and extended attributes
+  acl
+  attr
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
 
-if [ ${#missing[@]} -eq 0 ]; then
+# The package `clang` stands for clang-N, N being the release's own version
+# (14 on Debian 12, 19 on Debian 13). Read from the installed package, or
+# else from the package lists.
+clang_version() {
+  local depends
+  if installed clang; then
+    depends=$(dpkg-query -W -f='${Depends}' clang)
+  else
+    depends=$(apt-cache show --no-all-versions clang 2>/dev/null | sed -n 's/^Depends: //p')
+  fi
+  grep -o -m1 -E '(^|[ ,])clang-[0-9]+' <<<"$depends" | grep -o -E '[0-9]+$'
+}
+
+# Packages named after a version the release chooses: the sanitizer and
+# libFuzzer runtime of the clang that `clang` installs.
+release_packages() {
+  local version
+  version=$(clang_version) || {
+    echo "install-deps: no clang in the package lists" >&2
+    return 1
+  }
+  echo "libclang-rt-$version-dev"
+}
+
+missing() {
+  local p
+  for p in "$@"; do
+    installed "$p" || echo "$p"
+  done
+}
+
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO=(sudo)
+fi
+
+wanted=("${packages[@]}")
+if installed clang; then
+  wanted+=($(release_packages))
+fi
+mapfile -t absent < <(missing "${wanted[@]}")
+if [ ${#absent[@]} -eq 0 ]; then
   exit 0
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  SUDO="sudo"
+"${SUDO[@]}" apt-get update -qq
+if ! installed clang; then
+  wanted+=($(release_packages))
+  mapfile -t absent < <(missing "${wanted[@]}")
 fi
-echo "Installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "Installing: ${absent[*]}"
+DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${absent[@]}"

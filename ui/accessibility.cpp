@@ -31,6 +31,14 @@ void InstallAccessibleFactory()
     Q_UNUSED(installed);
 }
 
+void TellRowChanges(QComboBox *popup)
+{
+    QObject::connect(popup, &QComboBox::currentIndexChanged, popup, [popup] {
+        QAccessibleEvent named(popup, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+    });
+}
+
 // ---- TextControlAccessible ---------------------------------------------------
 
 TextControlAccessible::TextControlAccessible(QWidget *control, AccessibleTextSource *source)

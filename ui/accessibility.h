@@ -60,11 +60,21 @@ private:
     AccessibleText m_text;
 };
 
+// Makes a popup menu tell screen readers of each new row as a change of its
+// name (which carries the row, see PopupAccessible) just before the toolkit
+// tells the new value. Readers that keep the names they were told (Orca 48)
+// then speak the new row, not the row that was left; readers that speak a
+// combo box's value only (Orca 43) are not disturbed. The hidden list's
+// selection is left alone: moved on Qt 6.4, it takes Orca 43 into the list.
+// Call once a popup.
+void TellRowChanges(QComboBox *popup);
+
 // A popup menu as a screen reader reads it, here and in the screen readers
 // of this platform: named after what it chooses and its current row
 // ("文字コード UTF8"), with the row's number as its value. A new row then
 // reaches the reader as a change of value, which it speaks, where a change
-// of name or a label beside the popup would leave it silent.
+// of name alone or a label beside the popup would leave some readers
+// silent (TellRowChanges sends both).
 class PopupAccessible : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:

@@ -538,6 +538,7 @@ void Window1::nameControls()
     Slider1->setAccessibleName(QStringLiteral("文字列の長さ"));
     TextArea4->setAccessibleName(QStringLiteral("パスワード"));
     PopupMenu1->setAccessibleName(QStringLiteral("文字コード"));
+    TellRowChanges(PopupMenu1);
     TextField4->setAccessibleName(QStringLiteral("結果"));
     QRCanvas->setAccessibleName(QStringLiteral("QRコード"));
     QRCanvas->setAccessibleDescription(QStringLiteral("QRコードはまだ作成されていません"));

@@ -17,7 +17,7 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
 
-# The focusable controls on each page: role, name, single line or not.
+# The focusable controls on each page: kind (see KINDS), name.
 # A combo box is named after what it chooses and its current row.
 PAGES = [
     ("パスワード生成", [
@@ -46,6 +46,18 @@ PAGES = [
     ]),
 ]
 
+# The kinds of control named above, read through the role enum: the names
+# of roles are spelled differently by different releases of at-spi2-core
+# ("push button", "button").
+KINDS = {
+    pyatspi.ROLE_PUSH_BUTTON: "push button",
+    pyatspi.ROLE_CHECK_BOX: "check box",
+    pyatspi.ROLE_SLIDER: "slider",
+    pyatspi.ROLE_TEXT: "text",
+    pyatspi.ROLE_COMBO_BOX: "combo box",
+    pyatspi.ROLE_IMAGE: "image",
+}
+
 failures = []
 
 
@@ -56,7 +68,11 @@ def check(condition, what):
 
 
 def states(obj):
-    return {pyatspi.stateToString(s) for s in obj.getState().getStates()}
+    return set(obj.getState().getStates())
+
+
+def state_names(obj):
+    return sorted(pyatspi.stateToString(s) for s in states(obj))
 
 
 def relation_targets(obj, kind):
@@ -65,10 +81,14 @@ def relation_targets(obj, kind):
 
 
 def kind_of(obj):
-    role = obj.getRoleName()
-    if role == "text" and "multi line" in states(obj):
+    role = obj.getRole()
+    if role == pyatspi.ROLE_TEXT and pyatspi.STATE_MULTI_LINE in states(obj):
         return "multi-line text"
-    return role
+    return KINDS.get(role, f"other: {obj.getRoleName()}")
+
+
+def first(obj, role):
+    return next(o for o in descendants(obj) if o.getRole() == role)
 
 
 def pump(seconds):
@@ -135,13 +155,13 @@ def run(proc):
         check(False, "the program did not appear on the accessibility bus")
         return
     frame = app[0]
-    tab_list = next(o for o in descendants(frame) if o.getRoleName() == "page tab list")
-    stack = next(o for o in descendants(frame) if o.getRoleName() == "layered pane")
+    tab_list = first(frame, pyatspi.ROLE_PAGE_TAB_LIST)
+    stack = first(frame, pyatspi.ROLE_LAYERED_PANE)
 
     # The tab panel and its pages.
     panel = stack.parent
-    check("focusable" in states(panel) and panel.name, f"the tab panel has no name: {panel.name!r}")
-    tabs = [o for o in tab_list if o.getRoleName() == "page tab"]
+    check(pyatspi.STATE_FOCUSABLE in states(panel) and panel.name, f"the tab panel has no name: {panel.name!r}")
+    tabs = [o for o in tab_list if o.getRole() == pyatspi.ROLE_PAGE_TAB]
     check([t.name for t in tabs] == [p[0] for p in PAGES], f"page tabs: {[t.name for t in tabs]}")
 
     # Started with the toolkit's arguments, as if without them: its own
@@ -157,13 +177,13 @@ def run(proc):
     check(len(pages) == len(PAGES), f"{len(pages)} pages")
     fields = []
     for (caption, expected), page in zip(PAGES, pages):
-        focusable = [o for o in page if "focusable" in states(o)]
+        focusable = [o for o in page if pyatspi.STATE_FOCUSABLE in states(o)]
         got = [(kind_of(o), o.name) for o in focusable]
         check(got == expected, f"page {caption}: focusable controls {got}")
         for o in focusable:
             check(o.name, f"page {caption}: a {o.getRoleName()} without a name")
         for o in page:
-            if o.getRoleName() != "label":
+            if o.getRole() != pyatspi.ROLE_LABEL:
                 continue
             for target in relation_targets(o, pyatspi.RELATION_LABEL_FOR):
                 controls = [c for c in page if c.name == target or c.name == o.name]
@@ -177,7 +197,7 @@ def run(proc):
     events = []
 
     def listen(event):
-        if event.source is not None and event.source.getRoleName() == "text":
+        if event.source is not None and event.source.getRole() == pyatspi.ROLE_TEXT:
             events.append((event.type, event.source.name, event.detail1, event.any_data))
 
     pyatspi.Registry.registerEventListener(listen, "object:text-changed:insert", "object:text-caret-moved")
@@ -187,12 +207,13 @@ def run(proc):
     xdotool("windowfocus", "--sync", window.stdout.split()[0])
     for caption, field in fields:
         where = f"{caption}/{field.name}"
-        check({"editable", "focusable"} <= states(field) and "multi line" not in states(field),
-              f"{where}: states {sorted(states(field))}")
+        check({pyatspi.STATE_EDITABLE, pyatspi.STATE_FOCUSABLE} <= states(field)
+              and pyatspi.STATE_MULTI_LINE not in states(field),
+              f"{where}: states {state_names(field)}")
         tabs[[p[0] for p in PAGES].index(caption)].queryAction().doAction(0)
-        check(wait_for(lambda: "showing" in states(field)), f"{where}: its page did not show")
+        check(wait_for(lambda: pyatspi.STATE_SHOWING in states(field)), f"{where}: its page did not show")
         field.queryComponent().grabFocus()
-        check(wait_for(lambda: "focused" in states(field)), f"{where}: did not take the focus")
+        check(wait_for(lambda: pyatspi.STATE_FOCUSED in states(field)), f"{where}: did not take the focus")
         text = field.queryText()
         events.clear()
         xdotool("type", "--delay", "20", "ab1")
@@ -219,38 +240,43 @@ def run(proc):
     # last control and the page tabs.
     for o in descendants(frame):
         st = states(o)
-        if "focusable" in st and "showing" in st:
+        if pyatspi.STATE_FOCUSABLE in st and pyatspi.STATE_SHOWING in st:
             check(o.name, f"a focusable {o.getRoleName()} without a name")
-            check(o.getRoleName() != "scroll pane", f"a focusable scroll pane {o.name!r}")
+            check(o.getRole() != pyatspi.ROLE_SCROLL_PANE, f"a focusable scroll pane {o.name!r}")
 
     # The combo box: named after what it chooses and its row, its row as its
-    # value, and a new row told as a change of value (screen readers leave a
-    # combo box's change of name unspoken).
+    # value, and a new row told as a change of name and then as a change of
+    # value (some screen readers speak a combo box's new value only, and
+    # some read its name then from what they were last told).
     tabs[1].queryAction().doAction(0)
-    combo = next(o for o in descendants(frame) if o.getRoleName() == "combo box")
-    check(wait_for(lambda: "showing" in states(combo)), "the combo box did not show")
+    combo = first(frame, pyatspi.ROLE_COMBO_BOX)
+    check(wait_for(lambda: pyatspi.STATE_SHOWING in states(combo)), "the combo box did not show")
     check(combo.name == "文字コード UTF8", f"combo box named {combo.name!r}")
     check(combo.queryValue().currentValue == 0, f"combo box value {combo.queryValue().currentValue}")
     check(combo.queryValue().maximumValue == 1, f"combo box maximum {combo.queryValue().maximumValue}")
-    check(combo.childCount == 1 and combo[0].getRoleName() == "list",
+    check(combo.childCount == 1 and combo[0].getRole() == pyatspi.ROLE_LIST,
           f"combo box children: {[c.getRoleName() for c in combo]}")
     told = []
 
     def changes(event):
-        if event.source is not None and event.source.getRoleName() == "combo box":
+        if event.source is not None and event.source.getRole() == pyatspi.ROLE_COMBO_BOX:
             told.append(event.type)
 
-    pyatspi.Registry.registerEventListener(changes, "object:property-change:accessible-value")
+    pyatspi.Registry.registerEventListener(changes, "object:property-change:accessible-value",
+                                           "object:property-change:accessible-name")
     # Reached as a user reaches it: from the page's field, Tab past the area.
     first_field = next(f for c, f in fields if c == "BASE64/URI")
     first_field.queryComponent().grabFocus()
-    check(wait_for(lambda: "focused" in states(first_field)), "the BASE64/URI field did not take the focus")
+    check(wait_for(lambda: pyatspi.STATE_FOCUSED in states(first_field)), "the BASE64/URI field did not take the focus")
     xdotool("key", "Tab", "Tab")
-    check(wait_for(lambda: "focused" in states(combo)), f"Tab did not reach the combo box: {sorted(states(combo))}")
+    check(wait_for(lambda: pyatspi.STATE_FOCUSED in states(combo)), f"Tab did not reach the combo box: {state_names(combo)}")
     xdotool("key", "Down")
     check(wait_for(lambda: combo.name == "文字コード ShiftJIS"), f"combo box after Down: {combo.name!r}")
     check(wait_for(lambda: combo.queryValue().currentValue == 1), "the combo box's value did not follow Down")
-    check(wait_for(lambda: bool(told)), "a new row of the combo box was not told as a change of value")
+    check(wait_for(lambda: "object:property-change:accessible-value" in told),
+          "a new row of the combo box was not told as a change of value")
+    check(told[:1] == ["object:property-change:accessible-name"],
+          f"a new row of the combo box was not told by its name first: {told}")
     xdotool("key", "Up")
     check(wait_for(lambda: combo.name == "文字コード UTF8"), f"combo box after Up: {combo.name!r}")
 
@@ -275,7 +301,7 @@ def run(proc):
         got = tuple(text.getTextAtOffset(offset, pyatspi.TEXT_BOUNDARY_LINE_START))
         check(got == (line, start, start + len(line)), f"line at {offset}: {got}, not {(line, start, start + len(line))}")
     area.queryComponent().grabFocus()
-    check(wait_for(lambda: "focused" in states(area)), "the text area did not take the focus")
+    check(wait_for(lambda: pyatspi.STATE_FOCUSED in states(area)), "the text area did not take the focus")
     xdotool("key", "ctrl+End")
     check(wait_for(lambda: text.caretOffset == len(content)), f"caret {text.caretOffset} after Ctrl+End")
     got = tuple(text.getTextAtOffset(text.caretOffset, pyatspi.TEXT_BOUNDARY_LINE_START))
@@ -283,7 +309,7 @@ def run(proc):
     area.queryEditableText().setTextContents("")
 
     # The QR canvas is a picture that says what it shows.
-    canvas = next(o for o in descendants(frame) if o.getRoleName() == "image")
+    canvas = first(frame, pyatspi.ROLE_IMAGE)
     check(canvas.name == "QRコード" and canvas.description, f"canvas: {canvas.name!r}, {canvas.description!r}")
 
 

@@ -601,8 +601,12 @@ private slots:
         QCOMPARE(later.isNull(), now.isNull());
         QCOMPARE(later.availableSizes(), now.availableSizes());
         for (const int side : {16, 22, 32})
-            for (const qreal scale : {1.0, 1.5, 2.0})
-                QCOMPARE(later.pixmap(QSize(side, side), scale).toImage(), now.pixmap(QSize(side, side), scale).toImage());
+            for (const qreal scale : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+                const QPixmap ours = later.pixmap(QSize(side, side), scale);
+                const QPixmap theirs = now.pixmap(QSize(side, side), scale);
+                QCOMPARE(ours.toImage(), theirs.toImage());
+                QCOMPARE(ours.devicePixelRatio(), theirs.devicePixelRatio());
+            }
         QCOMPARE(later.pixmap(QSize(16, 16), QIcon::Disabled).toImage(), now.pixmap(QSize(16, 16), QIcon::Disabled).toImage());
     }
 

@@ -3,7 +3,22 @@
 
 #include <QTest>
 
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
 using namespace benri;
+
+namespace {
+
+// The engine's own English for an error code, as the installed release words it.
+QString engineWords(int code)
+{
+    PCRE2_UCHAR buffer[256];
+    const int length = pcre2_get_error_message(code, buffer, sizeof buffer / sizeof *buffer);
+    return length < 0 ? QString() : QString(reinterpret_cast<const QChar *>(buffer), length);
+}
+
+} // namespace
 
 class TestRegex : public QObject
 {
@@ -45,34 +60,37 @@ private slots:
         }
     }
 
-    // Every message is Japanese, with the engine's code and words after it
-    // for looking up; the position counts characters.
+    // Every message is Japanese, with the engine's code and its own words
+    // after it for looking up (words that change between its releases); the
+    // position counts characters.
     void rejectedPattern_data()
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("code");
         const QString bad = QStringLiteral("正規表現が正しくありません");
-        QTest::newRow("open group") << "(" << bad + "（1文字目の後）: 閉じ括弧「)」がありません [PCRE2 114: missing closing parenthesis]";
-        QTest::newRow("open class") << "[a" << bad + "（2文字目の後）: 文字クラスを閉じる「]」がありません [PCRE2 106: missing terminating ] for character class]";
-        QTest::newRow("nothing to repeat") << "*a" << bad + "（先頭）: 繰り返しの指定の前に、繰り返せるものがありません [PCRE2 109: quantifier does not follow a repeatable item]";
-        QTest::newRow("unmatched close") << "a)" << bad + "（1文字目の後）: 対応する開き括弧のない「)」があります [PCRE2 122: unmatched closing parenthesis]";
-        QTest::newRow("trailing backslash") << "ab\\" << bad + "（3文字目の後）: パターンが \\ で終わっています [PCRE2 101: \\ at end of pattern]";
-        QTest::newRow("quantifier out of order") << "x{2,1}" << bad + "（5文字目の後）: {} の回数の大小が逆です [PCRE2 104: numbers out of order in {} quantifier]";
-        QTest::newRow("range out of order") << "[z-a]" << bad + "（3文字目の後）: 文字クラスの範囲の大小が逆です [PCRE2 108: range out of order in character class]";
-        QTest::newRow("variable lookbehind") << "(?<=a+)b" << bad + "（先頭）: 後読みの長さが一定ではありません [PCRE2 125: lookbehind assertion is not fixed length]";
-        QTest::newRow("offset counts characters") << "表現(" << bad + "（3文字目の後）: 閉じ括弧「)」がありません [PCRE2 114: missing closing parenthesis]";
-        QTest::newRow("an emoji is one character") << "😀(" << bad + "（2文字目の後）: 閉じ括弧「)」がありません [PCRE2 114: missing closing parenthesis]";
-        QTest::newRow("rare mistake, general words") << "(?C256)" << bad + "（6文字目の後）: 書き方に誤りがあります [PCRE2 138: number after (?C is greater than 255]";
+        QTest::newRow("open group") << "(" << bad + "（1文字目の後）: 閉じ括弧「)」がありません" << 114;
+        QTest::newRow("open class") << "[a" << bad + "（2文字目の後）: 文字クラスを閉じる「]」がありません" << 106;
+        QTest::newRow("nothing to repeat") << "*a" << bad + "（先頭）: 繰り返しの指定の前に、繰り返せるものがありません" << 109;
+        QTest::newRow("unmatched close") << "a)" << bad + "（1文字目の後）: 対応する開き括弧のない「)」があります" << 122;
+        QTest::newRow("trailing backslash") << "ab\\" << bad + "（3文字目の後）: パターンが \\ で終わっています" << 101;
+        QTest::newRow("quantifier out of order") << "x{2,1}" << bad + "（5文字目の後）: {} の回数の大小が逆です" << 104;
+        QTest::newRow("range out of order") << "[z-a]" << bad + "（3文字目の後）: 文字クラスの範囲の大小が逆です" << 108;
+        QTest::newRow("variable lookbehind") << "(?<=a+)b" << bad + "（先頭）: 後読みの長さが一定ではありません" << 125;
+        QTest::newRow("offset counts characters") << "表現(" << bad + "（3文字目の後）: 閉じ括弧「)」がありません" << 114;
+        QTest::newRow("an emoji is one character") << "😀(" << bad + "（2文字目の後）: 閉じ括弧「)」がありません" << 114;
+        QTest::newRow("rare mistake, general words") << "(?C256)" << bad + "（6文字目の後）: 書き方に誤りがあります" << 138;
     }
     void rejectedPattern()
     {
         QFETCH(QString, pattern);
         QFETCH(QString, message);
+        QFETCH(int, code);
         try {
             FindFirstMatch(pattern, QStringLiteral("subject"));
             QFAIL("no error");
         } catch (const ToolError &e) {
-            QCOMPARE(e.message(), message);
+            QCOMPARE(e.message(), QStringLiteral("%1 [PCRE2 %2: %3]").arg(message).arg(code).arg(engineWords(code)));
         }
     }
 
@@ -84,7 +102,9 @@ private slots:
             FindFirstMatch(QStringLiteral("(a+)+$"), subject);
             QFAIL("no error");
         } catch (const ToolError &e) {
-            QCOMPARE(e.message(), QStringLiteral("正規表現の検索を最後まで行えませんでした: 試す組み合わせが多すぎます [PCRE2 -47: match limit exceeded]"));
+            QCOMPARE(e.message(), QStringLiteral("正規表現の検索を最後まで行えませんでした: 試す組み合わせが多すぎます [PCRE2 %1: %2]")
+                                      .arg(PCRE2_ERROR_MATCHLIMIT)
+                                      .arg(engineWords(PCRE2_ERROR_MATCHLIMIT)));
         }
     }
 
