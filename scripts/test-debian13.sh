@@ -28,6 +28,9 @@ if [ "${1:-}" = --inside ]; then
   shift
   src=$1
   shift
+  # The root is a mount point of its own, as a system's root is, so that
+  # what runs inside may make private mount namespaces (unshare -m).
+  mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount --rbind /sys "$root/sys"
   mount --make-rslave "$root/sys"

@@ -52,7 +52,9 @@ esac
 scratch=$(mktemp -d -p "${BENRI_SCRATCH:-/dev/shm}" benri-compositor.XXXXXX 2>/dev/null || mktemp -d)
 chmod 755 "$scratch"
 pids=()
+groups=()
 cleanup() {
+  for pid in "${groups[@]}"; do kill -- "-$pid" 2>/dev/null; done
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
   rm -rf "$scratch"
@@ -118,7 +120,9 @@ sway)
   ;;
 cage)
   # cage ends when its one program does: a waiter that ends with cage.
-  unshare -m sh -c '
+  # Told to stop, cage 0.2 waits for that program first, so cage and the
+  # waiter get a process group of their own (setsid) and are stopped together.
+  setsid unshare -m sh -c '
     mount --make-rprivate / || exit 1
     case $1 in
     /tmp/*) mount --bind "$1" /mnt && mount -t tmpfs -o mode=1777 tmpfs /tmp && mkdir -p "$1" && mount --move /mnt "$1" ;;
@@ -128,6 +132,7 @@ cage)
     "${as_user[@]}" "${clean_env[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
     cage -- sh -c 'while kill -0 $PPID 2>/dev/null; do sleep 1; done' >"$log" 2>&1 &
   pids+=($!)
+  groups+=($!)
   ;;
 *)
   echo "no such compositor: $compositor" >&2
