@@ -1,5 +1,7 @@
 #include "io.h"
 
+#include "messages/messages.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -89,7 +91,7 @@ void WriteOut(std::string_view data)
                 continue;
             if (errno == EPIPE)
                 throw OutputClosed{};
-            throw Failure{"standard output: " + Describe(errno)};
+            throw Failure{Tr("standard output") + std::string(": ") + Describe(errno)};
         }
         p += written;
         left -= std::size_t(written);
@@ -99,7 +101,7 @@ void WriteOut(std::string_view data)
 void FinishOutput()
 {
     if (::close(STDOUT_FILENO) != 0 && errno != EINTR)
-        throw Failure{"standard output: " + Describe(errno)};
+        throw Failure{Tr("standard output") + std::string(": ") + Describe(errno)};
 }
 
 void SayError(std::string_view message)
@@ -129,11 +131,11 @@ int RunReported(const std::function<int()> &work)
         return status;
     } catch (const OutputClosed &) {
         endAsClosedPipe();
-        SayError("standard output: " + Describe(EPIPE));
+        SayError(Tr("standard output") + std::string(": ") + Describe(EPIPE));
     } catch (const Failure &failure) {
         SayError(failure.message);
     } catch (const std::bad_alloc &) {
-        SayError("out of memory");
+        SayError(Tr("out of memory"));
     }
     return kFailed;
 }
@@ -141,7 +143,7 @@ int RunReported(const std::function<int()> &work)
 Input::Input(const std::string &path)
 {
     if (path.empty() || path == "-") {
-        m_name = "standard input";
+        m_name = Tr("standard input");
         return;
     }
     m_name = path;

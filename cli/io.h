@@ -37,7 +37,7 @@ bool HoldStandardDescriptors();
 // changes how SIGPIPE is handled: it notes how the process was started.
 void PrepareForStreaming();
 
-// The system's words for an error number.
+// The system's words for an error number, in the locale's language.
 std::string Describe(int error);
 
 // Writes all of `data` to standard output. Raises OutputClosed when the

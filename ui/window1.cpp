@@ -57,8 +57,6 @@ constexpr int kHeight = 600;
 // The range the controls' text size is chosen from, in pixels.
 constexpr int kLargestTextPixels = 16;
 constexpr int kSmallestTextPixels = 9;
-// The password length the slider stands at when the window opens.
-constexpr int kFirstPasswordLength = 63;
 
 // Stands in for the rounded Japanese face where it is not installed.
 QFont roundedFont()
@@ -321,7 +319,7 @@ void Window1::CreateControls()
     bind(PushButton4, &QPushButton::clicked, &Window1::PushButton4_Action);
     CheckBoxKIGOU = place(makeCheckBox(QStringLiteral("記号"), false), "CheckBoxKIGOU", 1, 8, 286, 103, 229, 20);
     Slider1 = new QSlider(Qt::Horizontal);
-    Slider1->setRange(8, 256);
+    Slider1->setRange(kShortestPassword, kLongestPassword);
     Slider1->setSingleStep(1);
     Slider1->setPageStep(20);
     Slider1->setTracking(true);

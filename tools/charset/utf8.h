@@ -2,6 +2,8 @@
 
 // Checking UTF-8 without the toolkit: the command line reads its text with
 // this before anything else touches it.
+#include "messages/messages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -166,7 +168,7 @@ inline std::string UnencodableMessage(std::string_view charset, char32_t c)
     std::string hex;
     for (char32_t v = c; v != 0 || hex.size() < 4; v >>= 4)
         hex.insert(hex.begin(), kHex[v & 15]);
-    return std::string(charset) + " で表せない文字があります: 「" + shown + "」(U+" + hex + ")";
+    return Tr("%1$s cannot hold the character \"%2$s\" (U+%3$s)", {charset, shown, hex});
 }
 
 // What the user reads about bytes that are not UTF-8: where the first one
@@ -174,11 +176,8 @@ inline std::string UnencodableMessage(std::string_view charset, char32_t c)
 inline std::string InvalidUtf8Message(std::uint64_t offset, unsigned char byte)
 {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string message = "UTF-8 として正しくないバイト 0x";
-    message += kHex[byte >> 4];
-    message += kHex[byte & 15];
-    message += " があります（オフセット " + std::to_string(offset) + "）";
-    return message;
+    const char value[] = {kHex[byte >> 4], kHex[byte & 15], '\0'};
+    return Tr("byte 0x%1$s is not UTF-8 (offset %2$s)", {value, std::to_string(offset)});
 }
 
 } // namespace benri

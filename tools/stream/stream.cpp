@@ -7,6 +7,7 @@
 #include "charset/utf8.h"
 #include "codec/base64writer.h"
 #include "codec/codecparts.h"
+#include "messages/messages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -240,15 +241,15 @@ public:
 private:
     [[noreturn]] void fail() const
     {
-        const std::string where = "（オフセット " + std::to_string(m_reader.faultOffset()) + "）";
+        const std::string offset = std::to_string(m_reader.faultOffset());
         if (m_reader.fault() == base32::Reader::Fault::CutGroup)
-            throw StreamError("BASE32 の組が途中で切れていて、バイトになりません" + where);
+            throw StreamError(Tr("a Base32 group is cut short and makes no byte (offset %s)", {offset}));
         const unsigned char byte = m_reader.faultByte();
         if (byte > 0x20 && byte < 0x7F)
-            throw StreamError("BASE32 では使えない文字「" + std::string(1, char(byte)) + "」があります" + where);
+            throw StreamError(Tr("the character \"%1$s\" is not Base32 (offset %2$s)", {std::string(1, char(byte)), offset}));
         static const char kDigits[] = "0123456789ABCDEF";
-        throw StreamError(std::string("BASE32 では使えないバイト 0x") + kDigits[byte >> 4] + kDigits[byte & 15]
-                          + " があります" + where);
+        const char value[] = {kDigits[byte >> 4], kDigits[byte & 15], '\0'};
+        throw StreamError(Tr("the byte 0x%1$s is not Base32 (offset %2$s)", {value, offset}));
     }
 
     base32::Reader m_reader;
@@ -374,8 +375,8 @@ private:
                 char32_t bad = 0;
                 const char *stop = shiftjis::FromUtf8(text.data(), text.data() + check.valid, o, &bad);
                 if (stop != text.data() + check.valid)
-                    throw StreamError(shiftjis::UnencodableMessage(bad) + "（オフセット "
-                                      + std::to_string(m_offset + i + std::size_t(stop - text.data())) + "）");
+                    throw StreamError(Tr("%1$s (offset %2$s)", {shiftjis::UnencodableMessage(bad),
+                                                                std::to_string(m_offset + i + std::size_t(stop - text.data()))}));
             } else {
                 std::memcpy(o, text.data(), check.valid);
                 o += check.valid;
@@ -506,8 +507,8 @@ private:
         shrinkTo(out, o);
         count(utf8.substr(0, std::size_t(stop - utf8.data())));
         if (stop != utf8.data() + utf8.size())
-            throw StreamError(std::to_string(m_line) + "行目 " + std::to_string(m_column + 1)
-                              + "文字目: " + UnencodableMessage(Writer::kName, bad));
+            throw StreamError(Tr("line %1$s, character %2$s: %3$s", {std::to_string(m_line), std::to_string(m_column + 1),
+                                                                    UnencodableMessage(Writer::kName, bad)}));
     }
 
     // Moves the line and character count past `utf8`: a character is a
