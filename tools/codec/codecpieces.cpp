@@ -3,7 +3,6 @@
 // bytes, a Shift_JIS lead byte), and hands the rest on at once.
 #include "codec.h"
 
-#include "charset/shiftjis.h"
 #include "codec/codecparts.h"
 
 namespace benri {
@@ -55,41 +54,28 @@ class BytesToText
 {
 public:
     BytesToText(CharsetChoice choice, const TextOut &out)
-        : m_choice(choice)
+        : m_decoder(choice)
         , m_out(out)
     {
     }
 
     void feed(QByteArrayView bytes)
     {
-        if (m_choice == CharsetChoice::UTF8) {
-            m_text.truncate(0);
-            m_utf8.feed(bytes, m_text);
-            m_out(m_text);
-            return;
-        }
-        m_pending.append(bytes);
-        const auto *p = reinterpret_cast<const unsigned char *>(m_pending.constData());
-        const auto whole = qsizetype(shiftjis::WholeCharactersEnd(p, std::size_t(m_pending.size())));
-        m_out(CharsetToText(m_pending.first(whole), m_choice));
-        m_pending.remove(0, whole);
+        m_text.truncate(0);
+        m_decoder.feed(bytes, m_text);
+        m_out(m_text);
     }
 
     void finish()
     {
         m_text.truncate(0);
-        if (m_choice == CharsetChoice::UTF8)
-            m_utf8.finish(m_text);
-        else
-            m_text = CharsetToText(std::exchange(m_pending, QByteArray()), m_choice);
+        m_decoder.finish(m_text);
         m_out(m_text);
     }
 
 private:
-    CharsetChoice m_choice;
+    CharsetDecoder m_decoder;
     const TextOut &m_out;
-    Utf8Decoder m_utf8;
-    QByteArray m_pending; // Shift_JIS cut inside a character
     QString m_text;
 };
 

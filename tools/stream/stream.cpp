@@ -338,8 +338,7 @@ private:
             const auto b = static_cast<unsigned char>(in[n - back]);
             if ((b & 0xC0) == 0x80)
                 continue; // a continuation byte: its lead is further back
-            const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-            return length > back ? back : 0;
+            return std::size_t(LeadOf(b).length) > back ? back : 0;
         }
         return 0;
     }
@@ -573,37 +572,8 @@ struct Iso2022JpWriter
     iso2022jp::Encoder encoder;
 };
 
-// Shift_JIS in, UTF-8 out: a lead byte at a piece's end waits for its
-// second byte.
-class ShiftJisToUtf8 final : public ByteStream
-{
-public:
-    void Feed(std::string_view in, std::string &out) override
-    {
-        std::string data;
-        in = afterCarry(m_carry, in, data);
-        const std::size_t i = shiftjis::WholeCharactersEnd(reinterpret_cast<const unsigned char *>(in.data()), in.size());
-        convert(in.substr(0, i), out);
-        m_carry.assign(in.substr(i));
-    }
-    void Finish(std::string &out) override
-    {
-        convert(m_carry, out);
-        m_carry.clear();
-    }
-
-private:
-    static void convert(std::string_view sjis, std::string &out)
-    {
-        char *o = grow(out, sjis.size() * 3);
-        shrinkTo(out, shiftjis::ToUtf8(sjis.data(), sjis.data() + sjis.size(), o));
-    }
-
-    std::string m_carry;
-};
-
-// A Japanese set in, UTF-8 out, by a decoder that keeps what a piece's end
-// cuts short.
+// A Japanese set in, UTF-8 out, by its decoder, which keeps what a piece's
+// end cuts short (a lead byte waiting for its second).
 template <typename Decoder>
 class JapaneseToUtf8 final : public ByteStream
 {
@@ -669,7 +639,7 @@ private:
             m_stage = std::make_unique<Unchanged>();
             break;
         case GuessedCharset::ShiftJis:
-            m_stage = std::make_unique<ShiftJisToUtf8>();
+            m_stage = std::make_unique<JapaneseToUtf8<shiftjis::Decoder>>();
             break;
         case GuessedCharset::EucJp:
             m_stage = std::make_unique<JapaneseToUtf8<eucjp::Decoder>>();
@@ -715,7 +685,7 @@ std::unique_ptr<ByteStream> MakeTextToCharset(CharsetChoice choice)
 std::unique_ptr<ByteStream> MakeCharsetToText(CharsetChoice choice)
 {
     if (choice == CharsetChoice::ShiftJIS)
-        return std::make_unique<ShiftJisToUtf8>();
+        return std::make_unique<JapaneseToUtf8<shiftjis::Decoder>>();
     return std::make_unique<Utf8ToText>();
 }
 
