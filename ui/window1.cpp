@@ -13,6 +13,7 @@
 #include "tabpanel.h"
 #include "textarea.h"
 #include "textfield.h"
+#include "textstops.h"
 #include "toolerror.h"
 #include "unixtime/unixtime.h"
 
@@ -117,8 +118,8 @@ QString QRCanvasDescription(const QString &text)
 {
     constexpr qsizetype kLongest = 100;
     QString shown = text;
-    if (text.size() > kLongest) // cut where no emoji is split
-        shown = text.left(text.at(kLongest - 1).isHighSurrogate() ? kLongest - 1 : kLongest) + QStringLiteral("…");
+    if (text.size() > kLongest) // cut where no character (an emoji sequence among them) is split
+        shown = text.left(TextStops::GraphemeStart(text, kLongest)) + QStringLiteral("…");
     return QStringLiteral("「%1」のQRコード").arg(shown);
 }
 

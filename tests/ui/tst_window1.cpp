@@ -1267,6 +1267,12 @@ private slots:
         QCOMPARE(canvas->message(), QString());
         QCOMPARE(canvas->toolTip(), QString());
         QCOMPARE(canvas->accessibleDescription(), QStringLiteral("「again」のQRコード"));
+        // A long text is said up to its hundredth character, or before the
+        // character (here a family emoji, joined by ZWJs) that it would split.
+        const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        get<TextField>("TFQRText")->setText(QString(98, u'a') + family + QStringLiteral("end"));
+        press("PushButton10");
+        QCOMPARE(canvas->accessibleDescription(), QStringLiteral("「%1…」のQRコード").arg(QString(98, u'a')));
         QVERIFY(errors.isEmpty());
     }
 
