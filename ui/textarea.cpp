@@ -1,6 +1,5 @@
 #include "textarea.h"
 
-#include "accessibility.h"
 #include "textstops.h"
 
 #include <QApplication>
@@ -104,7 +103,6 @@ TextArea::TextArea(QWidget *parent)
     });
     connect(m_editor, &TextEditor::readOnlyChanged, this, qOverload<>(&QWidget::update));
     connect(m_interaction, &TextInteraction::pasteFailed, this, &TextArea::pasteFailed);
-    InstallAccessibleFactory();
 }
 
 TextArea::~TextArea() = default;

@@ -1,6 +1,5 @@
 #include "textfield.h"
 
-#include "accessibility.h"
 #include "textstops.h"
 
 #include <QInputMethodEvent>
@@ -37,7 +36,6 @@ TextField::TextField(QWidget *parent)
     });
     connect(m_editor, &TextEditor::readOnlyChanged, this, qOverload<>(&QWidget::update));
     connect(m_interaction, &TextInteraction::pasteFailed, this, &TextField::pasteFailed);
-    InstallAccessibleFactory();
 }
 
 TextField::~TextField() = default;

@@ -1,6 +1,5 @@
 #include "window1.h"
 
-#include "accessibility.h"
 #include "base32/base32.h"
 #include "canvas.h"
 #include "fixedwindows.h"
@@ -135,7 +134,6 @@ Window1::Window1(QMenuBar *menuBar, QWidget *parent, TextSizeMemo memo)
     })
     , m_textSizeMemo(std::move(memo))
 {
-    InstallAccessibleFactory();
     FixedWindows::Install();
     Layout(menuBar);
     CreateControls();

@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "canvas.h"
 #include "qrreader.h"
 #include "smalldisk.h"
@@ -260,6 +261,7 @@ class TestWindow1 : public QObject
     }
 
 private slots:
+    void initTestCase() { InstallAccessibleFactory(); } // as the program does at start-up
     void init() { freshWindow(); }
     void cleanup()
     {
