@@ -1,5 +1,6 @@
 #include "textfield.h"
 
+#include "textframe.h"
 #include "textstops.h"
 
 #include <QInputMethodEvent>
