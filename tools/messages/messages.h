@@ -10,7 +10,10 @@
 // Japanese locale (or LANGUAGE=ja), English otherwise.
 //
 // A message that takes values marks each with %s, or with %1$s, %2$s ...
-// where a language puts them in another order; "%%" is a percent sign.
+// where a language puts them in another order; "%%" is a percent sign, in a
+// message looked up with its values (gettext's tools read every message as
+// a C format, and msgfmt checks that a translation has the marks its
+// English has).
 // Plain C++: the command line's codecs use it without the toolkit.
 #include <initializer_list>
 #include <span>
@@ -20,7 +23,8 @@
 namespace benri {
 
 // `english` in the language spoken; `english` itself where the catalogue
-// has nothing for it. The text lives as long as the program.
+// has nothing for it. The text lives as long as the program. For a message
+// with no marks and no percent sign.
 const char *Tr(const char *english);
 // The same, with `values` put in place of the marks, in order (%s) or by
 // number (%1$s). A mark with no value stands for nothing.
