@@ -142,11 +142,9 @@ int RunReported(const std::function<int()> &work)
 
 Input::Input(const std::string &path)
 {
-    if (path.empty() || path == "-") {
-        m_name = Tr("standard input");
+    if (path.empty() || path == "-")
         return;
-    }
-    m_name = path;
+    m_path = path;
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
         fail(errno);
@@ -175,6 +173,11 @@ std::size_t Input::Read(char *buffer, std::size_t size)
     }
 }
 
+std::string Input::Name() const
+{
+    return m_path.empty() ? std::string(Tr("standard input")) : m_path;
+}
+
 std::size_t Input::SizeHint() const
 {
     struct stat info;
@@ -186,7 +189,7 @@ std::size_t Input::SizeHint() const
 
 void Input::fail(int error) const
 {
-    throw Failure{m_name + ": " + Describe(error)};
+    throw Failure{Name() + ": " + Describe(error)};
 }
 
 } // namespace benri::cli

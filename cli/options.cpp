@@ -339,21 +339,30 @@ const Words kCharsetNote{
             "UTF-8, and in either set each run of bytes that makes no character becomes U+FFFD,\n"
             "as browsers read them.")};
 
-CodecCommand codec(CodecCommand::Codec which)
+// A codec command: its own paragraphs and options between -d and --charset;
+// each reads one FILE.
+Spec<CodecCommand> codecSpec(const char *name, CodecCommand::Codec which, Words summary, std::vector<Words> details,
+                             std::vector<Option<CodecCommand>> own = {})
 {
-    CodecCommand c;
-    c.codec = which;
-    return c;
+    std::vector<Option<CodecCommand>> options{decodeOption<CodecCommand>()};
+    options.insert(options.end(), own.begin(), own.end());
+    options.push_back(charsetOption<CodecCommand>());
+    options.push_back(helpOption<CodecCommand>());
+    CodecCommand start;
+    start.codec = which;
+    return {name,
+            TrLater("[options] [FILE]"),
+            std::move(summary),
+            std::move(details),
+            std::move(options),
+            [](CodecCommand &c, std::vector<std::string> &operands) { return oneInput(c.input, operands); },
+            true,
+            false,
+            start};
 }
 
-std::optional<std::string> codecInput(CodecCommand &c, std::vector<std::string> &operands)
-{
-    return oneInput(c.input, operands);
-}
-
-const Spec<CodecCommand> kBase64{
-    "base64",
-    TrLater("[options] [FILE]"),
+const Spec<CodecCommand> kBase64 = codecSpec(
+    "base64", CodecCommand::Codec::Base64,
     {TrLater("Base64-encode FILE (or standard input) in lines of %s columns, or decode it leniently."),
      {decimal(kBase64LineWidth)}},
     {{TrLater("Each line ends with a line feed; with -w 0 the text is one line with no line feed,\n"
@@ -361,8 +370,7 @@ const Spec<CodecCommand> kBase64{
               "outside the alphabet, reads \"-\" and \"_\" as \"+\" and \"/\", and needs no padding.\n"
               "Large inputs are streamed, whatever the line width.")},
      kCharsetNote},
-    {decodeOption<CodecCommand>(),
-     {'w', "wrap", "COLS",
+    {{'w', "wrap", "COLS",
       {TrLater("Columns a line when encoding, 0 for one line without a line feed (%s)."), {decimal(kBase64LineWidth)}},
       [](CodecCommand &c, const std::string &v) -> std::optional<std::string> {
           const std::optional<std::int64_t> n = number(v, 0, std::numeric_limits<std::int64_t>::max());
@@ -370,46 +378,26 @@ const Spec<CodecCommand> kBase64{
               return Tr("give a number of columns from 0 (one line) to %s", {decimal(std::numeric_limits<std::int64_t>::max())});
           c.wrap = *n;
           return std::nullopt;
-      }},
-     charsetOption<CodecCommand>(), helpOption<CodecCommand>()},
-    codecInput,
-    true,
-    false,
-    codec(CodecCommand::Codec::Base64),
-};
+      }}});
 
-const Spec<CodecCommand> kUri{
-    "uri",
-    TrLater("[options] [FILE]"),
+const Spec<CodecCommand> kUri = codecSpec(
+    "uri", CodecCommand::Codec::Uri,
     {TrLater("Percent-encode FILE (or standard input) as a URI component, or decode it.")},
     {{TrLater("Encoding ends the text with a line feed; decoding leaves out one line ending\n"
               "(LF or CR LF) at the very end, so that decoding what was encoded gives the\n"
               "bytes back. Large inputs are streamed.")},
      kCharsetNote,
      {TrLater("Decoding with --charset, the characters that are not escapes are encoded in\n"
-              "the set before the escapes' bytes join them, so that \"あ%%82%%A0\" is \"ああ\" in sjis.")}},
-    {decodeOption<CodecCommand>(), charsetOption<CodecCommand>(), helpOption<CodecCommand>()},
-    codecInput,
-    true,
-    false,
-    codec(CodecCommand::Codec::Uri),
-};
+              "the set before the escapes' bytes join them, so that \"あ%%82%%A0\" is \"ああ\" in sjis.")}});
 
-const Spec<CodecCommand> kBase32{
-    "base32",
-    TrLater("[options] [FILE]"),
+const Spec<CodecCommand> kBase32 = codecSpec(
+    "base32", CodecCommand::Codec::Base32,
     {TrLater("Base32-encode FILE (or standard input), without padding, or decode it (RFC 4648).")},
     {{TrLater("Encoding ends the text with a line feed. Decoding reads padded and unpadded text,\n"
               "skips line breaks, spaces and tabs, and reads lower-case letters as upper-case;\n"
               "any other character, and a last group too short to hold a byte, is an error that\n"
               "names its offset. Large inputs are streamed.")},
-     kCharsetNote},
-    {decodeOption<CodecCommand>(), charsetOption<CodecCommand>(), helpOption<CodecCommand>()},
-    codecInput,
-    true,
-    false,
-    codec(CodecCommand::Codec::Base32),
-};
+     kCharsetNote});
 
 const Spec<RegexCommand> kRegex{
     "regex",
