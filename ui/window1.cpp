@@ -1,5 +1,6 @@
 #include "window1.h"
 
+#include "accessibility.h"
 #include "base32/base32.h"
 #include "canvas.h"
 #include "codec/codec.h"

@@ -98,10 +98,10 @@ bool mayHoldEncodedWord(const TextPieces &text)
 
 void Base64EncodeText(const TextPieces &text, CharsetChoice choice, const TextOut &out)
 {
-    // Whole lines of 76 characters at a time: 57 bytes each, with the line
+    // Whole lines at a time (of 76 characters, 57 bytes each), with the line
     // feed between them that the whole text would have there.
-    constexpr int kWrap = 76;
-    constexpr qsizetype kLines = 57 * 4096;
+    constexpr int kWrap = kBase64LineWidth;
+    constexpr qsizetype kLines = kWrap / 4 * 3 * 4096;
     QByteArray pending;
     bool first = true;
     auto put = [&](const QByteArray &bytes) {
