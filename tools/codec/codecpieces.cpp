@@ -3,6 +3,7 @@
 // bytes, a Shift_JIS lead byte), and hands the rest on at once.
 #include "codec.h"
 
+#include "charset/utf16.h"
 #include "codec/codecparts.h"
 
 namespace benri {
@@ -26,7 +27,7 @@ void inRuns(const TextPieces &text, Use use)
             at += take;
             if (run.size() < kRun)
                 continue;
-            const bool cut = run.back().isHighSurrogate();
+            const bool cut = IsHighSurrogate(run.back().unicode());
             const QChar kept = run.back();
             if (cut)
                 run.chop(1);
