@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "accessibility.h"
 #include "app.h"
 #include "deferredicons.h"
 #include "displayopen.h"
@@ -77,6 +78,7 @@ int RunBenri(int argc, char **argv)
     app.setStyle(new DeferredIconStyle); // the desktop's style, its icons read when first shown
     app.SetVersionData();
     InstallToolkitTranslations(app);
+    InstallAccessibleFactory();
     // The icon the launcher shows is the window's too; desktops match the
     // window to its launcher entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("benri"));

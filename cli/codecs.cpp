@@ -18,16 +18,13 @@ namespace {
 // join them.
 std::vector<std::unique_ptr<ByteStream>> stagesFor(const CodecCommand &c)
 {
-    std::optional<CharsetChoice> charset;
-    if (c.charset != Charset::Bytes)
-        charset = c.charset == Charset::ShiftJis ? CharsetChoice::ShiftJIS : CharsetChoice::UTF8;
     std::unique_ptr<ByteStream> codec;
     switch (c.codec) {
     case CodecCommand::Codec::Base64:
         codec = c.decode ? MakeBase64Decoder() : MakeBase64Encoder(c.wrap);
         break;
     case CodecCommand::Codec::Uri:
-        codec = !c.decode ? MakeUriEncoder() : charset ? MakeUriTextDecoder(*charset) : MakeUriDecoder();
+        codec = !c.decode ? MakeUriEncoder() : c.charset ? MakeUriTextDecoder(*c.charset) : MakeUriDecoder();
         break;
     case CodecCommand::Codec::Base32:
         codec = c.decode ? MakeBase32Decoder() : MakeBase32Encoder();
@@ -36,11 +33,11 @@ std::vector<std::unique_ptr<ByteStream>> stagesFor(const CodecCommand &c)
     std::vector<std::unique_ptr<ByteStream>> stages;
     if (c.decode) {
         stages.push_back(std::move(codec));
-        if (charset)
-            stages.push_back(MakeCharsetToText(*charset));
+        if (c.charset)
+            stages.push_back(MakeCharsetToText(*c.charset));
     } else {
-        if (charset)
-            stages.push_back(MakeTextToCharset(*charset));
+        if (c.charset)
+            stages.push_back(MakeTextToCharset(*c.charset));
         stages.push_back(std::move(codec));
     }
     return stages;

@@ -6,6 +6,7 @@
 
 #include "charset/charset.h"
 #include "charset/utf8.h"
+#include "messages/messages.h"
 #include "password/password.h"
 #include "qrcode/qrcode.h"
 #include "regex/regex.h"
@@ -122,7 +123,7 @@ int run(const UnixtimeCommand &c)
     }
     const std::optional<QString> shown = ConvertUnixTimeChecked(text);
     if (!shown)
-        throw Failure{"no ten-digit number in the text"};
+        throw Failure{Tr("no ten-digit number in the text")};
     writeOut(shown->toUtf8());
     return 0;
 }
@@ -213,7 +214,7 @@ int run(const QrCommand &c)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!picture.save(&buffer, "PNG"))
-        throw Failure{"the PNG picture could not be made"};
+        throw Failure{Tr("the PNG picture could not be made")};
     if (c.output.empty()) // a PNG down the pipe
         writeOut(png);
     else
@@ -240,6 +241,7 @@ struct Runner
 extern "C" __attribute__((visibility("default"))) int benri_cli_run(const Command *command)
 {
     PrepareForStreaming();
+    SpeakUserLanguage(nullptr); // in the catalogues the launcher found
     int argc = 1;
     char name[] = "benri-cli";
     char *argv[] = {name, nullptr};

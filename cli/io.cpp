@@ -1,5 +1,7 @@
 #include "io.h"
 
+#include "messages/messages.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -89,7 +91,7 @@ void WriteOut(std::string_view data)
                 continue;
             if (errno == EPIPE)
                 throw OutputClosed{};
-            throw Failure{"standard output: " + Describe(errno)};
+            throw Failure{Tr("standard output") + std::string(": ") + Describe(errno)};
         }
         p += written;
         left -= std::size_t(written);
@@ -99,7 +101,7 @@ void WriteOut(std::string_view data)
 void FinishOutput()
 {
     if (::close(STDOUT_FILENO) != 0 && errno != EINTR)
-        throw Failure{"standard output: " + Describe(errno)};
+        throw Failure{Tr("standard output") + std::string(": ") + Describe(errno)};
 }
 
 void SayError(std::string_view message)
@@ -129,22 +131,20 @@ int RunReported(const std::function<int()> &work)
         return status;
     } catch (const OutputClosed &) {
         endAsClosedPipe();
-        SayError("standard output: " + Describe(EPIPE));
+        SayError(Tr("standard output") + std::string(": ") + Describe(EPIPE));
     } catch (const Failure &failure) {
         SayError(failure.message);
     } catch (const std::bad_alloc &) {
-        SayError("out of memory");
+        SayError(Tr("out of memory"));
     }
     return kFailed;
 }
 
 Input::Input(const std::string &path)
 {
-    if (path.empty() || path == "-") {
-        m_name = "standard input";
+    if (path.empty() || path == "-")
         return;
-    }
-    m_name = path;
+    m_path = path;
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_fd < 0)
         fail(errno);
@@ -173,6 +173,11 @@ std::size_t Input::Read(char *buffer, std::size_t size)
     }
 }
 
+std::string Input::Name() const
+{
+    return m_path.empty() ? std::string(Tr("standard input")) : m_path;
+}
+
 std::size_t Input::SizeHint() const
 {
     struct stat info;
@@ -184,7 +189,7 @@ std::size_t Input::SizeHint() const
 
 void Input::fail(int error) const
 {
-    throw Failure{m_name + ": " + Describe(error)};
+    throw Failure{Name() + ": " + Describe(error)};
 }
 
 } // namespace benri::cli

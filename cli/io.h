@@ -37,7 +37,7 @@ bool HoldStandardDescriptors();
 // changes how SIGPIPE is handled: it notes how the process was started.
 void PrepareForStreaming();
 
-// The system's words for an error number.
+// The system's words for an error number, in the locale's language.
 std::string Describe(int error);
 
 // Writes all of `data` to standard output. Raises OutputClosed when the
@@ -97,12 +97,13 @@ public:
     // The bytes left in a regular file; 0 for anything else.
     std::size_t SizeHint() const;
 
-    const std::string &Name() const { return m_name; }
+    // The file's name, or "standard input" in the language spoken.
+    std::string Name() const;
 
 private:
     [[noreturn]] void fail(int error) const;
 
-    std::string m_name;
+    std::string m_path; // empty for standard input
     int m_fd = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "charset/utf8.h"
+#include "messages/messages.h"
 
 #include <functional>
 #include <limits>
@@ -10,6 +11,20 @@ namespace {
 
 constexpr const char *kVersionLine = "benri-cli " BENRI_VERSION "\n";
 
+// Words of the help: written in English, with the values they hold apart,
+// and said in the language spoken.
+struct Words
+{
+    const char *english = nullptr;
+    std::vector<std::string> values = {};
+
+    std::string said() const
+    {
+        const std::vector<std::string_view> views(values.begin(), values.end());
+        return Fill(Tr(english), views);
+    }
+};
+
 // One option of a command, and what it does to the command's structure.
 // `apply` is given the value (empty for a switch) and returns an error, or
 // nothing when the value is good.
@@ -18,9 +33,13 @@ struct Option
 {
     char shortName; // 0 for none
     const char *longName;
-    const char *valueName; // nullptr for a switch
-    const char *help;
+    std::string valueName; // empty for a switch
+    Words help;
     std::function<std::optional<std::string>(T &, const std::string &)> apply;
+    // What the value completes to: one of these, or a file with one of
+    // these endings ("png|svg"); neither where any value will do.
+    std::vector<std::string> choices = {};
+    std::string files = {};
 };
 
 // A command: its help, its options, and what it makes of its operands.
@@ -28,10 +47,12 @@ template <typename T>
 struct Spec
 {
     const char *name;
-    const char *usage;
-    const char *summary; // first line: the one-line summary in the main help
+    const char *usage;   // what follows the command's name
+    Words summary;       // one line: the command's line in the main help too
+    std::vector<Words> details; // paragraphs after the summary
     std::vector<Option<T>> options;
     std::function<std::optional<std::string>(T &, std::vector<std::string> &)> operands;
+    bool fileOperands = false; // whether operands name files
     // Whether an argument such as "-1700000000" is an operand (text), not options.
     bool negativeNumbersAreText = false;
     // The structure before any option is applied.
@@ -64,19 +85,24 @@ std::optional<std::string> checkedText(const std::string &text, const char *what
     return std::string(what) + ": " + InvalidUtf8Message(check.valid, static_cast<unsigned char>(text[check.valid]));
 }
 
-std::string joined(const std::vector<std::string> &words)
+std::string joined(const std::vector<std::string> &words, const char *between = " ")
 {
     std::string text;
     for (std::size_t i = 0; i < words.size(); ++i)
-        text += (i ? " " : "") + words[i];
+        text += (i ? between : "") + words[i];
     return text;
+}
+
+std::string extraOperand(const std::string &operand)
+{
+    return Tr("extra operand '%s'", {operand});
 }
 
 // At most one FILE.
 std::optional<std::string> oneInput(InputFile &input, std::vector<std::string> &operands)
 {
     if (operands.size() > 1)
-        return "extra operand '" + operands[1] + "'";
+        return extraOperand(operands[1]);
     if (!operands.empty())
         input.path = operands[0];
     return std::nullopt;
@@ -85,23 +111,26 @@ std::optional<std::string> oneInput(InputFile &input, std::vector<std::string> &
 template <typename T>
 Option<T> helpOption()
 {
-    return {'h', "help", nullptr, "Show this help.", nullptr};
+    return {'h', "help", {}, {TrLater("Show this help.")}, nullptr};
 }
 
 template <typename T>
 std::string helpOf(const Spec<T> &spec)
 {
-    std::string text = std::string("Usage: benri-cli ") + spec.name + " " + spec.usage + "\n" + spec.summary + "\n\nOptions:\n";
+    std::string text = Tr("Usage: benri-cli %1$s %2$s", {spec.name, Tr(spec.usage)}) + "\n" + spec.summary.said() + "\n";
+    for (const Words &paragraph : spec.details)
+        text += paragraph.said() + "\n";
+    text += std::string("\n") + Tr("Options:") + "\n";
     for (const Option<T> &option : spec.options) {
         std::string left;
         if (option.shortName)
             left += std::string("-") + option.shortName + ", ";
         left += std::string("--") + option.longName;
-        if (option.valueName)
-            left += std::string(" ") + option.valueName;
+        if (!option.valueName.empty())
+            left += " " + option.valueName;
         if (left.size() < 26)
             left.resize(26, ' ');
-        text += "  " + left + "  " + option.help + "\n";
+        text += "  " + left + "  " + option.help.said() + "\n";
     }
     return text;
 }
@@ -111,8 +140,9 @@ std::variant<Command, UsageError> parseWith(const Spec<T> &spec, const std::vect
 {
     T command = spec.start;
     std::vector<std::string> operands;
-    const std::string again = std::string("\nTry \"benri-cli ") + spec.name + " --help\".";
-    auto error = [&](const std::string &message) { return UsageError{std::string(spec.name) + ": " + message + again}; };
+    auto error = [&](const std::string &message) {
+        return UsageError{std::string(spec.name) + ": " + message + "\n" + Tr("Try \"benri-cli %s --help\".", {spec.name})};
+    };
     bool optionsEnded = false;
     bool help = false;
     auto use = [&](const Option<T> &option, const std::string &value) -> std::optional<std::string> {
@@ -143,17 +173,17 @@ std::variant<Command, UsageError> parseWith(const Spec<T> &spec, const std::vect
                 if (name == option.longName)
                     found = &option;
             if (!found)
-                return error("unknown option --" + name);
+                return error(Tr("unknown option --%s", {name}));
             std::string value;
-            if (found->valueName) {
+            if (!found->valueName.empty()) {
                 if (equals != std::string::npos)
                     value = word.substr(equals + 1);
                 else if (i + 1 < arguments.size())
                     value = arguments[++i];
                 else
-                    return error("--" + name + " needs a value (" + found->valueName + ")");
+                    return error(Tr("--%1$s needs a value (%2$s)", {name, found->valueName}));
             } else if (equals != std::string::npos) {
-                return error("--" + name + " takes no value");
+                return error(Tr("--%s takes no value", {name}));
             }
             if (std::optional<std::string> why = use(*found, value))
                 return error(*why);
@@ -166,16 +196,17 @@ std::variant<Command, UsageError> parseWith(const Spec<T> &spec, const std::vect
             for (const Option<T> &option : spec.options)
                 if (option.shortName && option.shortName == word[j])
                     found = &option;
+            const std::string letter(1, word[j]);
             if (!found)
-                return error(std::string("unknown option -") + word[j]);
+                return error(Tr("unknown option -%s", {letter}));
             std::string value;
-            if (found->valueName) {
+            if (!found->valueName.empty()) {
                 if (j + 1 < word.size())
                     value = word.substr(j + 1);
                 else if (i + 1 < arguments.size())
                     value = arguments[++i];
                 else
-                    return error(std::string("-") + word[j] + " needs a value (" + found->valueName + ")");
+                    return error(Tr("-%1$s needs a value (%2$s)", {letter, found->valueName}));
                 j = word.size();
             }
             if (std::optional<std::string> why = use(*found, value))
@@ -188,37 +219,67 @@ std::variant<Command, UsageError> parseWith(const Spec<T> &spec, const std::vect
         if (std::optional<std::string> why = spec.operands(command, operands))
             return error(*why);
     } else if (!operands.empty()) {
-        return error("extra operand '" + operands[0] + "'");
+        return error(extraOperand(operands[0]));
     }
     return Command{std::move(command)};
 }
 
-std::optional<std::string> setCharset(Charset &charset, const std::string &value)
+// The character sets --charset names, each under the names it answers to:
+// the first is the one the help and the completion give.
+struct CharsetName
+{
+    std::vector<std::string> names;
+    CharsetChoice choice;
+};
+
+const std::vector<CharsetName> &charsetNames()
+{
+    static const std::vector<CharsetName> names = {
+        {{"utf8", "utf-8"}, CharsetChoice::UTF8},
+        {{"sjis", "shift_jis", "shiftjis"}, CharsetChoice::ShiftJIS},
+    };
+    return names;
+}
+
+std::vector<std::string> charsetChoices()
+{
+    std::vector<std::string> first;
+    for (const CharsetName &charset : charsetNames())
+        first.push_back(charset.names.front());
+    return first;
+}
+
+std::optional<std::string> setCharset(std::optional<CharsetChoice> &charset, const std::string &value)
 {
     std::string name;
     for (const char c : value)
         name += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    if (name == "utf8" || name == "utf-8")
-        charset = Charset::Utf8;
-    else if (name == "sjis" || name == "shift_jis" || name == "shiftjis")
-        charset = Charset::ShiftJis;
-    else
-        return "\"" + value + "\" is not utf8 or sjis";
-    return std::nullopt;
+    for (const CharsetName &known : charsetNames()) {
+        for (const std::string &spelling : known.names) {
+            if (name == spelling) {
+                charset = known.choice;
+                return std::nullopt;
+            }
+        }
+    }
+    return Tr("\"%1$s\" is not one of the character sets (%2$s)", {value, joined(charsetChoices(), ", ")});
 }
 
 template <typename T>
 Option<T> charsetOption()
 {
-    return {0, "charset", "utf8|sjis",
-            "Work on text in this character set rather than on bytes as they are (see above).",
-            [](T &c, const std::string &v) { return setCharset(c.charset, v); }};
+    return {0,
+            "charset",
+            joined(charsetChoices(), "|"),
+            {TrLater("Work on text in this character set rather than on bytes as they are (see above).")},
+            [](T &c, const std::string &v) { return setCharset(c.charset, v); },
+            charsetChoices()};
 }
 
 template <typename T>
 Option<T> decodeOption()
 {
-    return {'d', "decode", nullptr, "Decode.", [](T &c, const std::string &) {
+    return {'d', "decode", {}, {TrLater("Decode.")}, [](T &c, const std::string &) {
                 c.decode = true;
                 return std::optional<std::string>();
             }};
@@ -233,29 +294,37 @@ auto flag(bool T::*member)
     };
 }
 
+std::string decimal(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
 const Spec<PasswordCommand> kPassword{
     "password",
-    "[options]",
-    "Generate passwords from the window's character pools.",
-    {{'l', "length", "LENGTH", "Characters in each password, 8 to 256 (63).",
+    TrLater("[options]"),
+    {TrLater("Generate passwords from the window's character pools.")},
+    {},
+    {{'l', "length", "LENGTH",
+      {TrLater("Characters in each password, %1$s to %2$s (%3$s)."),
+       {decimal(kShortestPassword), decimal(kLongestPassword), decimal(kFirstPasswordLength)}},
       [](PasswordCommand &c, const std::string &v) -> std::optional<std::string> {
-          const std::optional<std::int64_t> n = number(v, 8, 256);
+          const std::optional<std::int64_t> n = number(v, kShortestPassword, kLongestPassword);
           if (!n)
-              return "give a number from 8 to 256";
+              return Tr("give a number from %1$s to %2$s", {decimal(kShortestPassword), decimal(kLongestPassword)});
           c.length = int(*n);
           return std::nullopt;
       }},
-     {0, "upper", nullptr, "Use upper-case letters.", flag(&PasswordCommand::upper)},
-     {0, "lower", nullptr, "Use lower-case letters.", flag(&PasswordCommand::lower)},
-     {0, "digits", nullptr, "Use digits.", flag(&PasswordCommand::digits)},
-     {0, "symbols", nullptr, "Use symbols.", flag(&PasswordCommand::symbols)},
-     {0, "exclude-similar", nullptr, "Leave out characters that look alike (0 O, 1 l I ...).",
+     {0, "upper", {}, {TrLater("Use upper-case letters.")}, flag(&PasswordCommand::upper)},
+     {0, "lower", {}, {TrLater("Use lower-case letters.")}, flag(&PasswordCommand::lower)},
+     {0, "digits", {}, {TrLater("Use digits.")}, flag(&PasswordCommand::digits)},
+     {0, "symbols", {}, {TrLater("Use symbols.")}, flag(&PasswordCommand::symbols)},
+     {0, "exclude-similar", {}, {TrLater("Leave out characters that look alike (0 O, 1 l I ...).")},
       flag(&PasswordCommand::excludeSimilar)},
-     {'n', "count", "COUNT", "How many passwords, one a line, 1 to 1000000000 (1).",
+     {'n', "count", "COUNT", {TrLater("How many passwords, one a line, 1 to 1000000000 (1).")},
       [](PasswordCommand &c, const std::string &v) -> std::optional<std::string> {
           const std::optional<std::int64_t> n = number(v, 1, 1000000000);
           if (!n)
-              return "give a number from 1 to 1000000000";
+              return Tr("give a number from %1$s to %2$s", {"1", "1000000000"});
           c.count = *n;
           return std::nullopt;
       }},
@@ -264,93 +333,88 @@ const Spec<PasswordCommand> kPassword{
 };
 
 // How the codecs treat text in a character set, said in each one's help.
-#define BENRI_CHARSET_NOTE                                                                  \
-    "\nWith --charset, text to encode must be UTF-8 (the offset of a byte that is not is\n"  \
-    "named) and is encoded in the set; decoded bytes are read in the set and written as\n"  \
-    "UTF-8, and in either set each run of bytes that makes no character becomes U+FFFD,\n"   \
-    "as browsers read them."
+const Words kCharsetNote{
+    TrLater("With --charset, text to encode must be UTF-8 (the offset of a byte that is not is\n"
+            "named) and is encoded in the set; decoded bytes are read in the set and written as\n"
+            "UTF-8, and in either set each run of bytes that makes no character becomes U+FFFD,\n"
+            "as browsers read them.")};
 
-CodecCommand codec(CodecCommand::Codec which)
+// A codec command: its own paragraphs and options between -d and --charset;
+// each reads one FILE.
+Spec<CodecCommand> codecSpec(const char *name, CodecCommand::Codec which, Words summary, std::vector<Words> details,
+                             std::vector<Option<CodecCommand>> own = {})
 {
-    CodecCommand c;
-    c.codec = which;
-    return c;
+    std::vector<Option<CodecCommand>> options{decodeOption<CodecCommand>()};
+    options.insert(options.end(), own.begin(), own.end());
+    options.push_back(charsetOption<CodecCommand>());
+    options.push_back(helpOption<CodecCommand>());
+    CodecCommand start;
+    start.codec = which;
+    return {name,
+            TrLater("[options] [FILE]"),
+            std::move(summary),
+            std::move(details),
+            std::move(options),
+            [](CodecCommand &c, std::vector<std::string> &operands) { return oneInput(c.input, operands); },
+            true,
+            false,
+            start};
 }
 
-std::optional<std::string> codecInput(CodecCommand &c, std::vector<std::string> &operands)
-{
-    return oneInput(c.input, operands);
-}
-
-const Spec<CodecCommand> kBase64{
-    "base64",
-    "[options] [FILE]",
-    "Base64-encode FILE (or standard input) in lines of 76 columns, or decode it leniently.\n"
-    "Each line ends with a line feed; with -w 0 the text is one line with no line feed,\n"
-    "as base64 -w 0 writes it. Decoding skips line breaks and every other character\n"
-    "outside the alphabet, reads \"-\" and \"_\" as \"+\" and \"/\", and needs no padding.\n"
-    "Large inputs are streamed, whatever the line width." BENRI_CHARSET_NOTE,
-    {decodeOption<CodecCommand>(),
-     {'w', "wrap", "COLS", "Columns a line when encoding, 0 for one line without a line feed (76).",
+const Spec<CodecCommand> kBase64 = codecSpec(
+    "base64", CodecCommand::Codec::Base64,
+    {TrLater("Base64-encode FILE (or standard input) in lines of %s columns, or decode it leniently."),
+     {decimal(kBase64LineWidth)}},
+    {{TrLater("Each line ends with a line feed; with -w 0 the text is one line with no line feed,\n"
+              "as base64 -w 0 writes it. Decoding skips line breaks and every other character\n"
+              "outside the alphabet, reads \"-\" and \"_\" as \"+\" and \"/\", and needs no padding.\n"
+              "Large inputs are streamed, whatever the line width.")},
+     kCharsetNote},
+    {{'w', "wrap", "COLS",
+      {TrLater("Columns a line when encoding, 0 for one line without a line feed (%s)."), {decimal(kBase64LineWidth)}},
       [](CodecCommand &c, const std::string &v) -> std::optional<std::string> {
           const std::optional<std::int64_t> n = number(v, 0, std::numeric_limits<std::int64_t>::max());
           if (!n)
-              return "give a number of columns from 0 (one line) to 9223372036854775807";
+              return Tr("give a number of columns from 0 (one line) to %s", {decimal(std::numeric_limits<std::int64_t>::max())});
           c.wrap = *n;
           return std::nullopt;
-      }},
-     charsetOption<CodecCommand>(), helpOption<CodecCommand>()},
-    codecInput,
-    false,
-    codec(CodecCommand::Codec::Base64),
-};
+      }}});
 
-const Spec<CodecCommand> kUri{
-    "uri",
-    "[options] [FILE]",
-    "Percent-encode FILE (or standard input) as a URI component, or decode it.\n"
-    "Encoding ends the text with a line feed; decoding leaves out one line ending\n"
-    "(LF or CR LF) at the very end, so that decoding what was encoded gives the\n"
-    "bytes back. Large inputs are streamed." BENRI_CHARSET_NOTE
-    " Decoding with --charset, the characters that are\n"
-    "not escapes are encoded in the set before the escapes' bytes join them, so that\n"
-    "\"あ%82%A0\" is \"ああ\" in sjis.",
-    {decodeOption<CodecCommand>(), charsetOption<CodecCommand>(), helpOption<CodecCommand>()},
-    codecInput,
-    false,
-    codec(CodecCommand::Codec::Uri),
-};
+const Spec<CodecCommand> kUri = codecSpec(
+    "uri", CodecCommand::Codec::Uri,
+    {TrLater("Percent-encode FILE (or standard input) as a URI component, or decode it.")},
+    {{TrLater("Encoding ends the text with a line feed; decoding leaves out one line ending\n"
+              "(LF or CR LF) at the very end, so that decoding what was encoded gives the\n"
+              "bytes back. Large inputs are streamed.")},
+     kCharsetNote,
+     {TrLater("Decoding with --charset, the characters that are not escapes are encoded in\n"
+              "the set before the escapes' bytes join them, so that \"あ%%82%%A0\" is \"ああ\" in sjis.")}});
 
-const Spec<CodecCommand> kBase32{
-    "base32",
-    "[options] [FILE]",
-    "Base32-encode FILE (or standard input), without padding, or decode it (RFC 4648).\n"
-    "Encoding ends the text with a line feed. Decoding reads padded and unpadded text,\n"
-    "skips line breaks, spaces and tabs, and reads lower-case letters as upper-case;\n"
-    "any other character, and a last group too short to hold a byte, is an error that\n"
-    "names its offset. Large inputs are streamed." BENRI_CHARSET_NOTE,
-    {decodeOption<CodecCommand>(), charsetOption<CodecCommand>(), helpOption<CodecCommand>()},
-    codecInput,
-    false,
-    codec(CodecCommand::Codec::Base32),
-};
+const Spec<CodecCommand> kBase32 = codecSpec(
+    "base32", CodecCommand::Codec::Base32,
+    {TrLater("Base32-encode FILE (or standard input), without padding, or decode it (RFC 4648).")},
+    {{TrLater("Encoding ends the text with a line feed. Decoding reads padded and unpadded text,\n"
+              "skips line breaks, spaces and tabs, and reads lower-case letters as upper-case;\n"
+              "any other character, and a last group too short to hold a byte, is an error that\n"
+              "names its offset. Large inputs are streamed.")},
+     kCharsetNote});
 
 const Spec<RegexCommand> kRegex{
     "regex",
-    "[options] PATTERN [FILE]",
-    "Print the first match of PATTERN in FILE (or standard input), or NOT MATCH.\n"
-    "The whole input is read first (a pattern may span lines); it takes about three\n"
-    "times its size in memory. Matches are printed as they are found. Input that is\n"
-    "not UTF-8 is an error that names the offset of its first bad byte.\n"
-    "Exit status: 0 for a match, 1 for none, 2 for an error.",
-    {{'a', "all", nullptr, "Print every match, one a line.", flag(&RegexCommand::all)},
-     {'g', "groups", nullptr, "After each match, print its groups: number, tab, text.", flag(&RegexCommand::groups)},
+    TrLater("[options] PATTERN [FILE]"),
+    {TrLater("Print the first match of PATTERN in FILE (or standard input), or NOT MATCH.")},
+    {{TrLater("The whole input is read first (a pattern may span lines); it takes about three\n"
+              "times its size in memory. Matches are printed as they are found. Input that is\n"
+              "not UTF-8 is an error that names the offset of its first bad byte.\n"
+              "Exit status: 0 for a match, 1 for none, 2 for an error.")}},
+    {{'a', "all", {}, {TrLater("Print every match, one a line.")}, flag(&RegexCommand::all)},
+     {'g', "groups", {}, {TrLater("After each match, print its groups: number, tab, text.")}, flag(&RegexCommand::groups)},
      helpOption<RegexCommand>()},
     [](RegexCommand &c, std::vector<std::string> &operands) -> std::optional<std::string> {
         if (operands.empty())
-            return "give a PATTERN";
+            return Tr("give a PATTERN");
         if (operands.size() > 2)
-            return "extra operand '" + operands[2] + "'";
+            return extraOperand(operands[2]);
         if (std::optional<std::string> why = checkedText(operands[0], "PATTERN"))
             return why;
         c.pattern = operands[0];
@@ -358,15 +422,16 @@ const Spec<RegexCommand> kRegex{
             c.input.path = operands[1];
         return std::nullopt;
     },
+    true,
 };
 
 const Spec<UnixtimeCommand> kUnixtime{
     "unixtime",
-    "[TEXT]",
-    "Convert the first ten-digit number in TEXT (or standard input) with date.\n"
-    "Standard input is read whole first. Text that is not UTF-8 is an error that\n"
-    "names the offset of its first bad byte. When date fails or prints nothing,\n"
-    "its own message is shown and the exit status is 2.",
+    TrLater("[TEXT]"),
+    {TrLater("Convert the first ten-digit number in TEXT (or standard input) with date.")},
+    {{TrLater("Standard input is read whole first. Text that is not UTF-8 is an error that\n"
+              "names the offset of its first bad byte. When date fails or prints nothing,\n"
+              "its own message is shown and the exit status is 2.")}},
     {helpOption<UnixtimeCommand>()},
     [](UnixtimeCommand &c, std::vector<std::string> &operands) -> std::optional<std::string> {
         if (operands.empty())
@@ -377,33 +442,37 @@ const Spec<UnixtimeCommand> kUnixtime{
         c.text = std::move(text);
         return std::nullopt;
     },
+    false,
     true,
 };
 
 const Spec<QrCommand> kQr{
     "qr",
-    "[options] TEXT",
-    "Make the QR code of TEXT: a PNG or SVG file, blocks in a terminal, or a PNG down a pipe.\n"
-    "TEXT that is not UTF-8 is an error that names the offset of its first bad byte.",
-    {{'o', "output", "FILE", "Write to FILE.png or FILE.svg.",
+    TrLater("[options] TEXT"),
+    {TrLater("Make the QR code of TEXT: a PNG or SVG file, blocks in a terminal, or a PNG down a pipe.")},
+    {{TrLater("TEXT that is not UTF-8 is an error that names the offset of its first bad byte.")}},
+    {{'o', "output", "FILE", {TrLater("Write to FILE.png or FILE.svg.")},
       [](QrCommand &c, const std::string &v) -> std::optional<std::string> {
           c.output = v;
           return std::nullopt;
-      }},
+      },
+      {},
+      "png|svg"},
      {0, "scale", "N",
-      "Pixels a module in the PNG, 1 to 100; without it, enlarged to 1024 pixels or more. "
-      "Pictures over 8192 pixels a side are refused.",
+      {TrLater("Pixels a module in the PNG, %1$s to %2$s; without it, enlarged to 1024 pixels or more. "
+               "Pictures over 8192 pixels a side are refused."),
+       {"1", decimal(QrCommand::kLargestScale)}},
       [](QrCommand &c, const std::string &v) -> std::optional<std::string> {
           const std::optional<std::int64_t> n = number(v, 1, QrCommand::kLargestScale);
           if (!n)
-              return "give a whole number of pixels from 1 to 100";
+              return Tr("give a whole number of pixels from %1$s to %2$s", {"1", decimal(QrCommand::kLargestScale)});
           c.scale = int(*n);
           return std::nullopt;
       }},
      helpOption<QrCommand>()},
     [](QrCommand &c, std::vector<std::string> &operands) -> std::optional<std::string> {
         if (operands.empty())
-            return "give the TEXT to encode";
+            return Tr("give the TEXT to encode");
         std::string text = joined(operands);
         if (std::optional<std::string> why = checkedText(text, "TEXT"))
             return why;
@@ -422,41 +491,69 @@ const Spec<QrCommand> kQr{
             return true;
         };
         if (!c.output.empty() && !endsWith(".png") && !endsWith(".svg"))
-            return "--output: the file's name must end in .png or .svg";
+            return std::string("--output: ") + Tr("the file's name must end in .png or .svg");
         return std::nullopt;
     },
 };
+
+// A command as the table holds it, whatever its structure.
+struct Entry
+{
+    const char *name;
+    std::function<std::string()> summary;
+    std::function<std::variant<Command, UsageError>(const std::vector<std::string> &)> parse;
+    std::function<CommandSummary()> completion;
+};
+
+template <typename T>
+Entry entry(const Spec<T> &spec)
+{
+    return {
+        spec.name,
+        [&spec] { return spec.summary.said(); },
+        [&spec](const std::vector<std::string> &arguments) { return parseWith(spec, arguments); },
+        [&spec] {
+            CommandSummary summary{spec.name, {}, spec.fileOperands};
+            for (const Option<T> &option : spec.options)
+                summary.options.push_back(
+                    {option.shortName, option.longName, !option.valueName.empty(), option.choices, option.files});
+            return summary;
+        },
+    };
+}
+
+// Every command of benri-cli, in the order the main help lists them: a
+// command is added here, and the parser, the help and the completion have it.
+const std::vector<Entry> &commands()
+{
+    static const std::vector<Entry> table = {
+        entry(kPassword), entry(kBase64), entry(kUri), entry(kBase32), entry(kRegex), entry(kUnixtime), entry(kQr),
+    };
+    return table;
+}
 
 } // namespace
 
 std::string MainHelp()
 {
-    std::string text =
-        "Usage: benri-cli COMMAND [options] [arguments]\n"
-        "The six tools of the benri window on the command line: the same pools, codecs\n"
-        "(UTF-8 or the web's Shift_JIS), regular expressions, time conversion and QR codes.\n"
-        "Input comes from FILE, or from standard input when none is given. The codecs\n"
-        "stream inputs of any size; regex and unixtime read their whole input first.\n\nCommands:\n";
-    const std::pair<const char *, const char *> summaries[] = {
-        {kPassword.name, kPassword.summary}, {kBase64.name, kBase64.summary}, {kUri.name, kUri.summary},
-        {kBase32.name, kBase32.summary},     {kRegex.name, kRegex.summary},   {kUnixtime.name, kUnixtime.summary},
-        {kQr.name, kQr.summary},
-    };
-    for (const auto &[name, summary] : summaries) {
-        std::string left = name;
+    std::string text = Tr("Usage: benri-cli COMMAND [options] [arguments]") + std::string("\n")
+        + Tr("The six tools of the benri window on the command line: the same pools, codecs\n"
+             "(UTF-8 or the web's Shift_JIS), regular expressions, time conversion and QR codes.\n"
+             "Input comes from FILE, or from standard input when none is given. The codecs\n"
+             "stream inputs of any size; regex and unixtime read their whole input first.")
+        + "\n\n" + Tr("Commands:") + "\n";
+    for (const Entry &command : commands()) {
+        std::string left = command.name;
         left.resize(9, ' ');
-        const std::string line(summary);
-        text += "  " + left + "  " + line.substr(0, line.find('\n')) + "\n";
+        text += "  " + left + "  " + command.summary() + "\n";
     }
-    text +=
-        "\nOptions:\n"
-        "  -h, --help     Show this help; \"benri-cli COMMAND --help\" for a command's.\n"
-        "  --version      Show the version.\n"
-        "\nExit status: 0 on success, 2 on any error (regex: 1 when nothing matches).\n"
-        "\nExamples:\n"
-        "  benri-cli base64 --charset sjis notes.txt\n"
-        "  echo 'id=12345 at 1700000000' | benri-cli regex -a '[0-9]+'\n"
-        "  benri-cli qr -o site.png https://example.com/\n";
+    text += std::string("\n") + Tr("Options:") + "\n" + "  -h, --help     "
+        + Tr("Show this help; \"benri-cli COMMAND --help\" for a command's.") + "\n" + "  --version      "
+        + Tr("Show the version.") + "\n\n" + Tr("Exit status: 0 on success, 2 on any error (regex: 1 when nothing matches).")
+        + "\n\n" + Tr("Examples:") + "\n"
+        + "  benri-cli base64 --charset sjis notes.txt\n"
+          "  echo 'id=12345 at 1700000000' | benri-cli regex -a '[0-9]+'\n"
+          "  benri-cli qr -o site.png https://example.com/\n";
     return text;
 }
 
@@ -464,27 +561,24 @@ std::variant<Command, UsageError> Parse(const std::vector<std::string> &argument
 {
     const std::string name = arguments.size() > 1 ? arguments[1] : std::string();
     if (name.empty())
-        return UsageError{"no COMMAND given\n\n" + MainHelp()};
+        return UsageError{Tr("no COMMAND given") + std::string("\n\n") + MainHelp()};
     if (name == "-h" || name == "--help")
         return Command{Print{MainHelp()}};
     if (name == "--version")
         return Command{Print{kVersionLine}};
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-    if (name == kPassword.name)
-        return parseWith(kPassword, rest);
-    if (name == kBase64.name)
-        return parseWith(kBase64, rest);
-    if (name == kUri.name)
-        return parseWith(kUri, rest);
-    if (name == kBase32.name)
-        return parseWith(kBase32, rest);
-    if (name == kRegex.name)
-        return parseWith(kRegex, rest);
-    if (name == kUnixtime.name)
-        return parseWith(kUnixtime, rest);
-    if (name == kQr.name)
-        return parseWith(kQr, rest);
-    return UsageError{"\"" + name + "\" is not a command; \"benri-cli --help\" lists them"};
+    for (const Entry &command : commands())
+        if (name == command.name)
+            return command.parse(rest);
+    return UsageError{Tr("\"%s\" is not a command; \"benri-cli --help\" lists them", {name})};
+}
+
+std::vector<CommandSummary> CommandSummaries()
+{
+    std::vector<CommandSummary> summaries;
+    for (const Entry &command : commands())
+        summaries.push_back(command.completion());
+    return summaries;
 }
 
 } // namespace benri::cli

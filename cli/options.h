@@ -2,7 +2,13 @@
 
 // benri-cli's command line, parsed once into a typed structure for each
 // command. Plain C++: the launcher parses, answers help and version, and
-// hands the structure to whichever part runs the command.
+// hands the structure to whichever part runs the command. One table of the
+// commands gives the parser, the help and the bash completion; every
+// message is said in the language of the user's locale (messages.h).
+#include "charset/charsetchoice.h"
+#include "codec/codecparts.h"
+#include "password/passwordlength.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,23 +17,17 @@
 
 namespace benri::cli {
 
-// What the codecs take the bytes of their text for: bytes as they are (no
-// character set named), or text in UTF-8 or Shift_JIS.
-enum class Charset { Bytes, Utf8, ShiftJis };
-
 // An input named on the command line; empty or "-" for standard input.
 struct InputFile
 {
     std::string path;
 
     bool isStandardInput() const { return path.empty() || path == "-"; }
-    std::string name() const { return isStandardInput() ? "standard input" : path; }
 };
 
 struct PasswordCommand
 {
-    static constexpr int kDefaultLength = 63; // as the window's slider starts
-    int length = kDefaultLength;
+    int length = kFirstPasswordLength; // as the window's slider starts
     std::int64_t count = 1;
     // The classes asked for; none asked means the window's first choice
     // (upper and lower case and digits).
@@ -43,8 +43,9 @@ struct CodecCommand
     enum class Codec { Base64, Uri, Base32 };
     Codec codec = Codec::Base64;
     bool decode = false;
-    std::int64_t wrap = 76; // Base64's columns a line; 0 for one line
-    Charset charset = Charset::Bytes;
+    std::int64_t wrap = kBase64LineWidth; // Base64's columns a line; 0 for one line
+    // The set the text's bytes are in; none for bytes as they are.
+    std::optional<CharsetChoice> charset;
     InputFile input;
 };
 
@@ -88,5 +89,31 @@ std::variant<Command, UsageError> Parse(const std::vector<std::string> &argument
 
 // The help of the program as a whole.
 std::string MainHelp();
+
+// What the command table says of a command for completing its command
+// line: its options, what an option's value may be, and its operands.
+struct OptionSummary
+{
+    char shortName = 0; // 0 for none
+    std::string longName;
+    bool takesValue = false;
+    // The values to choose from; empty where any will do (a number).
+    std::vector<std::string> choices;
+    // For a value that names a file: the endings offered ("png|svg").
+    std::string files;
+};
+
+struct CommandSummary
+{
+    std::string name;
+    std::vector<OptionSummary> options; // --help among them
+    bool fileOperands = false;          // whether its operands name files
+};
+
+// Every command, in the order of the main help.
+std::vector<CommandSummary> CommandSummaries();
+
+// The bash completion of benri-cli, made from the command table.
+std::string BashCompletion();
 
 } // namespace benri::cli

@@ -80,6 +80,10 @@ packages=(
   # the safe writer's tests: ACLs and extended attributes
   acl
   attr
+  # the messages' catalogues, and the Japanese locale benri-cli is tested in
+  gettext
+  locales
+  libc-l10n
 )
 
 installed() {
@@ -127,14 +131,24 @@ if installed clang; then
   wanted+=($(release_packages))
 fi
 mapfile -t absent < <(missing "${wanted[@]}")
-if [ ${#absent[@]} -eq 0 ]; then
-  exit 0
+if [ ${#absent[@]} -gt 0 ]; then
+  "${SUDO[@]}" apt-get update -qq
+  if ! installed clang; then
+    wanted+=($(release_packages))
+    mapfile -t absent < <(missing "${wanted[@]}")
+  fi
+  echo "Installing: ${absent[*]}"
+  DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${absent[@]}"
 fi
 
-"${SUDO[@]}" apt-get update -qq
-if ! installed clang; then
-  wanted+=($(release_packages))
-  mapfile -t absent < <(missing "${wanted[@]}")
+# benri-cli is tested in Japanese as well: the ja_JP.UTF-8 locale, made the
+# Debian way, so that it stays when the locales are made again.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
+  echo "Making the ja_JP.UTF-8 locale"
+  if grep -q '^# *ja_JP\.UTF-8 UTF-8' /etc/locale.gen; then
+    "${SUDO[@]}" sed -i 's/^# *\(ja_JP\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  else
+    echo 'ja_JP.UTF-8 UTF-8' | "${SUDO[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+  "${SUDO[@]}" locale-gen
 fi
-echo "Installing: ${absent[*]}"
-DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${absent[@]}"

@@ -409,8 +409,7 @@ qsizetype TextEditor::surroundingStart() const
 
 qsizetype TextEditor::surroundingEnd() const
 {
-    const qsizetype end = std::min(m_buffer.size(), m_cursor + kSurrounding);
-    return end < m_buffer.size() && m_buffer.at(end).isLowSurrogate() ? end - 1 : end;
+    return TextStops::GraphemeStart(m_buffer, m_cursor + kSurrounding);
 }
 
 QVariant TextEditor::inputMethodQuery(Qt::InputMethodQuery query) const

@@ -19,11 +19,37 @@ struct Window
     qsizetype start = 0;
 };
 
-Window around(const TextBuffer &text, qsizetype at, qsizetype before, qsizetype after)
+QString piece(const TextBuffer &text, qsizetype start, qsizetype length)
+{
+    return text.mid(start, length);
+}
+
+QString piece(QStringView text, qsizetype start, qsizetype length)
+{
+    return text.mid(start, length).toString();
+}
+
+template <typename Text>
+Window around(const Text &text, qsizetype at, qsizetype before, qsizetype after)
 {
     const qsizetype start = std::max<qsizetype>(0, at - before);
     const qsizetype end = std::min(text.size(), at + after);
-    return {text.mid(start, end - start), start};
+    return {piece(text, start, end - start), start};
+}
+
+template <typename Text>
+qsizetype graphemeStart(const Text &text, qsizetype at)
+{
+    at = std::clamp<qsizetype>(at, 0, text.size());
+    if (at == 0 || at == text.size())
+        return at;
+    const Window w = around(text, at, kContext, kContext);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, w.text);
+    finder.setPosition(at - w.start);
+    if (finder.isAtBoundary())
+        return at;
+    const qsizetype previous = finder.toPreviousBoundary();
+    return previous < 0 ? w.start : w.start + previous;
 }
 
 } // namespace
@@ -40,16 +66,12 @@ bool IsGraphemeBoundary(const TextBuffer &text, qsizetype at)
 
 qsizetype GraphemeStart(const TextBuffer &text, qsizetype at)
 {
-    at = std::clamp<qsizetype>(at, 0, text.size());
-    if (at == 0 || at == text.size())
-        return at;
-    const Window w = around(text, at, kContext, kContext);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, w.text);
-    finder.setPosition(at - w.start);
-    if (finder.isAtBoundary())
-        return at;
-    const qsizetype previous = finder.toPreviousBoundary();
-    return previous < 0 ? w.start : w.start + previous;
+    return graphemeStart(text, at);
+}
+
+qsizetype GraphemeStart(QStringView text, qsizetype at)
+{
+    return graphemeStart(text, at);
 }
 
 qsizetype NextGrapheme(const TextBuffer &text, qsizetype from)

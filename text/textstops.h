@@ -16,8 +16,12 @@ namespace TextStops {
 
 // ---- graphemes ----
 bool IsGraphemeBoundary(const TextBuffer &text, qsizetype at);
-// The boundary at or before `at`: where a caret put at `at` stands.
+// The boundary at or before `at`: where a caret put at `at` stands, and
+// where a text cut short to `at` characters ends, so that nothing a reader
+// sees as one character is split. Every place that shortens text cuts here.
 qsizetype GraphemeStart(const TextBuffer &text, qsizetype at);
+// The same in a text of its own.
+qsizetype GraphemeStart(QStringView text, qsizetype at);
 qsizetype NextGrapheme(const TextBuffer &text, qsizetype from);
 qsizetype PreviousGrapheme(const TextBuffer &text, qsizetype from);
 // One code point back (a surrogate pair is one), as Backspace deletes.

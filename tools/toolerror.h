@@ -1,7 +1,12 @@
 #pragma once
 
+// How a tool tells the user why it gave no result, in the toolkit's terms.
+#include "messages/messages.h"
+
 #include <QString>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace benri {
 
@@ -20,5 +25,19 @@ public:
 private:
     QString m_message;
 };
+
+// A message of the program's (see messages.h) in the language spoken, with
+// `values` put in place of its marks.
+inline QString QTr(const char *english, std::initializer_list<QString> values = {})
+{
+    if (values.size() == 0)
+        return QString::fromUtf8(Tr(english));
+    std::vector<std::string> utf8;
+    utf8.reserve(values.size());
+    for (const QString &value : values)
+        utf8.push_back(value.toStdString());
+    const std::vector<std::string_view> views(utf8.begin(), utf8.end());
+    return QString::fromStdString(Fill(Tr(english), views));
+}
 
 } // namespace benri

@@ -24,11 +24,7 @@ QAccessibleInterface *makeInterface(const QString &className, QObject *object)
 
 void InstallAccessibleFactory()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(makeInterface);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    QAccessible::installFactory(makeInterface);
 }
 
 void TellRowChanges(QComboBox *popup)

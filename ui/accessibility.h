@@ -7,8 +7,10 @@
 class Canvas;
 class QComboBox;
 
-// Registers the accessibility interfaces of our own widgets with Qt, once.
-// The widgets call it themselves when they are made.
+// Installs the factory through which the toolkit asks for the
+// accessibility interfaces of our own widgets (and of the popup menu, whose
+// own it replaces). Called once, at start-up, once the application object
+// is made: the toolkit asks the factories installed last first.
 void InstallAccessibleFactory();
 
 // What a screen reader sees of a text control (a field or an area): an

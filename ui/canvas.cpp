@@ -1,6 +1,5 @@
 #include "canvas.h"
 
-#include "accessibility.h"
 #include "qrcode/qrcode.h"
 
 #include <QApplication>
@@ -15,7 +14,6 @@ Canvas::Canvas(QWidget *parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::ClickFocus);
-    InstallAccessibleFactory();
 }
 
 void Canvas::setBackdrop(const QImage &picture)

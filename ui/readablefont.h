@@ -1,5 +1,7 @@
 #pragma once
 
+// The face a password is shown in: the installed monospace face in which
+// characters easily taken for one another look most unlike.
 #include <QFont>
 #include <QString>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "textarea.h"
 
-#include "accessibility.h"
+#include "textframe.h"
 #include "textstops.h"
 
 #include <QApplication>
@@ -16,43 +16,6 @@
 namespace {
 
 constexpr int kMargin = 4; // around the text, as the toolkit's text edits leave
-
-// Draws a frame's four lines one device pixel wide on the outermost whole
-// device pixels of its parent, above the parent's scroll bar and text.
-class FrameLines final : public QWidget
-{
-public:
-    explicit FrameLines(QWidget *parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const qreal ratio = devicePixelRatioF();
-        QPainter painter(this);
-        QPen pen(palette().color(QPalette::Window).darker(140));
-        pen.setCosmetic(true);
-        pen.setWidth(1);
-        painter.setPen(pen);
-        // Lines through the centres of the first and last whole device
-        // pixels, found from where the widget sits in its window.
-        const QPoint origin = mapTo(window(), QPoint(0, 0));
-        auto first = [ratio](int at) { return (std::ceil(at * ratio) + 0.5) / ratio - at; };
-        auto last = [ratio](int at, int length) { return (std::floor((at + length) * ratio) - 0.5) / ratio - at; };
-        const qreal left = first(origin.x());
-        const qreal top = first(origin.y());
-        const qreal right = last(origin.x(), width());
-        const qreal bottom = last(origin.y(), height());
-        painter.drawLine(QPointF(left, top), QPointF(right, top));
-        painter.drawLine(QPointF(left, bottom), QPointF(right, bottom));
-        painter.drawLine(QPointF(left, top), QPointF(left, bottom));
-        painter.drawLine(QPointF(right, top), QPointF(right, bottom));
-    }
-};
 
 } // namespace
 
@@ -104,7 +67,6 @@ TextArea::TextArea(QWidget *parent)
     });
     connect(m_editor, &TextEditor::readOnlyChanged, this, qOverload<>(&QWidget::update));
     connect(m_interaction, &TextInteraction::pasteFailed, this, &TextArea::pasteFailed);
-    InstallAccessibleFactory();
 }
 
 TextArea::~TextArea() = default;

@@ -1,6 +1,6 @@
 #include "textfield.h"
 
-#include "accessibility.h"
+#include "textframe.h"
 #include "textstops.h"
 
 #include <QInputMethodEvent>
@@ -37,7 +37,6 @@ TextField::TextField(QWidget *parent)
     });
     connect(m_editor, &TextEditor::readOnlyChanged, this, qOverload<>(&QWidget::update));
     connect(m_interaction, &TextInteraction::pasteFailed, this, &TextField::pasteFailed);
-    InstallAccessibleFactory();
 }
 
 TextField::~TextField() = default;

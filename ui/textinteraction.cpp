@@ -12,10 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QPainter>
-#include <QStyle>
 #include <QStyleHints>
-#include <QStyleOptionFrame>
 #include <QWidget>
 #include <algorithm>
 
@@ -44,19 +41,6 @@ QString withShortcut(const QString &caption, QKeySequence::StandardKey key)
 }
 
 } // namespace
-
-void DrawTextPanel(QWidget *widget, QPainter &painter, bool readOnly)
-{
-    QStyleOptionFrame panel;
-    panel.initFrom(widget);
-    panel.rect = widget->rect();
-    panel.lineWidth = widget->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, widget);
-    panel.midLineWidth = 0;
-    panel.state |= QStyle::State_Sunken;
-    if (readOnly)
-        panel.state |= QStyle::State_ReadOnly;
-    widget->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, widget);
-}
 
 TextInteraction::TextInteraction(Kind kind, TextView &view, TextEditor &editor)
     : QObject(view.viewWidget())

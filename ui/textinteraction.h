@@ -1,5 +1,7 @@
 #pragma once
 
+// What the text field and the text area share of their handling of the user:
+// TextInteraction, over the view each of them is (TextView) and its editor.
 #include "texteditor.h"
 
 #include <QBasicTimer>
@@ -18,14 +20,9 @@ class QKeyEvent;
 class QMenu;
 class QMimeData;
 class QMouseEvent;
-class QPainter;
 class QWidget;
 class PendingPaste;
 class TextMimeData;
-
-// The sunken frame and background of an editable text, as the style draws
-// a line edit's.
-void DrawTextPanel(QWidget *widget, QPainter &painter, bool readOnly);
 
 // Much of a text was replaced when an edit touched more characters than this.
 inline constexpr qsizetype kLargeEdit = 1 << 20;

@@ -3,13 +3,12 @@
 #include "accessibility.h"
 #include "base32/base32.h"
 #include "canvas.h"
-#include "fixedwindows.h"
 #include "codec/codec.h"
+#include "fixedwindows.h"
 #include "qrcode/qrcode.h"
+#include "qrcodemenu.h"
 #include "readablefont.h"
-#include "captionfit.h"
 #include "regex/regex.h"
-#include "safefile/safefile.h"
 #include "tabpanel.h"
 #include "textarea.h"
 #include "textfield.h"
@@ -17,36 +16,24 @@
 #include "unixtime/unixtime.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <QDir>
-#include <QFileDialog>
-#include <QFontInfo>
-#include <QFontMetricsF>
-#include <QMenu>
-#include <QFile>
-#include <QScreen>
-#include <QScrollArea>
-#include <QWindow>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QCryptographicHash>
-#include <QFontDatabase>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProxyStyle>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QShortcut>
-#include <QTimer>
 #include <QSlider>
-#include <limits>
-#include <new>
+#include <QTimer>
+#include <QWindow>
 #include <map>
-#include <vector>
+#include <new>
 
 using namespace benri;
 
@@ -54,11 +41,6 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-// The range the controls' text size is chosen from, in pixels.
-constexpr int kLargestTextPixels = 16;
-constexpr int kSmallestTextPixels = 9;
-// The password length the slider stands at when the window opens.
-constexpr int kFirstPasswordLength = 63;
 
 // Stands in for the rounded Japanese face where it is not installed.
 QFont roundedFont()
@@ -113,17 +95,6 @@ QCheckBox *makeCheckBox(const QString &caption, bool on)
     return box;
 }
 
-// What a screen reader says of a QR code: the text it holds, cut short
-// where it is long.
-QString QRCanvasDescription(const QString &text)
-{
-    constexpr qsizetype kLongest = 100;
-    QString shown = text;
-    if (text.size() > kLongest) // cut where no emoji is split
-        shown = text.left(text.at(kLongest - 1).isHighSurrogate() ? kLongest - 1 : kLongest) + QStringLiteral("…");
-    return QStringLiteral("「%1」のQRコード").arg(shown);
-}
-
 } // namespace
 
 Window1::Window1(QMenuBar *menuBar, QWidget *parent, TextSizeMemo memo)
@@ -136,7 +107,6 @@ Window1::Window1(QMenuBar *menuBar, QWidget *parent, TextSizeMemo memo)
     })
     , m_textSizeMemo(std::move(memo))
 {
-    InstallAccessibleFactory();
     FixedWindows::Install();
     Layout(menuBar);
     CreateControls();
@@ -248,8 +218,8 @@ bool Window1::eventFilter(QObject *watched, QEvent *event)
         // The first time the window is exposed it paints; a recalled text
         // size is checked just after, so that the check never holds up that
         // paint.
-        if (m_textSizeToCheck)
-            QTimer::singleShot(0, this, &Window1::checkTextSize);
+        if (m_textSize && m_textSize->Recalled())
+            QTimer::singleShot(0, this, [this] { m_textSize->Check(); });
         // By then the desktop has given the window its frame: fitted again
         // with it, where it takes room the fit did not know of.
         if (windowHandle()->frameMargins() != m_fittedFrame)
@@ -321,7 +291,7 @@ void Window1::CreateControls()
     bind(PushButton4, &QPushButton::clicked, &Window1::PushButton4_Action);
     CheckBoxKIGOU = place(makeCheckBox(QStringLiteral("記号"), false), "CheckBoxKIGOU", 1, 8, 286, 103, 229, 20);
     Slider1 = new QSlider(Qt::Horizontal);
-    Slider1->setRange(8, 256);
+    Slider1->setRange(kShortestPassword, kLongestPassword);
     Slider1->setSingleStep(1);
     Slider1->setPageStep(20);
     Slider1->setTracking(true);
@@ -361,10 +331,15 @@ void Window1::CreateControls()
     bind(PushButton10, &QPushButton::clicked, &Window1::PushButton10_Action);
     QRCanvas = place(new Canvas, "QRCanvas", 6, 3, 137, 84, 526, 476);
     QRCanvas->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(QRCanvas, &QWidget::customContextMenuRequested, this, &Window1::showQRCodeMenu);
+    connect(QRCanvas, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        ShowQRCodeMenu(QRCanvas, position, [this](bool svg) {
+            runHandler([this, svg] { SaveQRCode(*QRCanvas, m_qrText, svg, m_chooseFile); });
+        });
+    });
 
     nameControls();
-    fitTextSize();
+    m_textSize.emplace(TabPanel1, std::move(m_textSizeMemo));
+    m_textSize->Fit();
     // A large edit leaves much memory free, to be given back a moment later;
     // a paste that failed slowly says why, as a handler's error does.
     for (TextField *field : findChildren<TextField *>()) {
@@ -397,129 +372,6 @@ void Window1::CreateControls()
     connect(next, &QShortcut::activated, this, [turnPage] { turnPage(1); });
     auto *previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
     connect(previous, &QShortcut::activated, this, [turnPage] { turnPage(-1); });
-}
-
-// The layout was drawn for one text size. Whatever the desktop's font size,
-// the controls use the largest size at which every caption fits its control
-// (in device-independent pixels, so it grows with the screen's scale only).
-// Measuring every caption loads each face at more than one size, the most
-// costly step in opening the window; a size remembered from an earlier start
-// with the same fonts, captions and screen is used without it.
-void Window1::fitTextSize()
-{
-    if (m_textSizeMemo.recall || m_textSizeMemo.remember)
-        m_textSizeKey = textSizeKey();
-    if (m_textSizeMemo.recall) {
-        if (const std::optional<int> known = m_textSizeMemo.recall(m_textSizeKey);
-            known && *known >= kSmallestTextPixels && *known <= kLargestTextPixels) {
-            setTextSize(*known);
-            m_textSizeToCheck = known;
-            return;
-        }
-    }
-    const int pixels = fittedTextSize();
-    setTextSize(pixels);
-    if (m_textSizeMemo.remember)
-        m_textSizeMemo.remember(m_textSizeKey, pixels);
-}
-
-void Window1::checkTextSize()
-{
-    if (!m_textSizeToCheck)
-        return;
-    const int recalled = *m_textSizeToCheck;
-    m_textSizeToCheck.reset();
-    const int pixels = fittedTextSize();
-    if (pixels == recalled)
-        return;
-    setTextSize(pixels);
-    if (m_textSizeMemo.remember)
-        m_textSizeMemo.remember(m_textSizeKey, pixels);
-}
-
-// Names what the fit depends on: each control's caption, room and font, the
-// style, the screen's resolution and scale, and the fonts installed.
-QString Window1::textSizeKey() const
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    auto add = [&hash](const QString &part) {
-        hash.addData(part.toUtf8());
-        hash.addData(QByteArrayView("\0", 1));
-    };
-    for (QWidget *control : TabPanel1->PlacedControls()) {
-        QString caption;
-        if (auto *popup = qobject_cast<QComboBox *>(control)) { // every item, without measuring them
-            for (int i = 0; i < popup->count(); ++i)
-                caption += popup->itemText(i) + QLatin1Char('\n');
-        } else {
-            caption = CaptionOf(control);
-        }
-        add(control->objectName());
-        add(caption);
-        add(QString::number(CaptionRect(control).width()) + QLatin1Char('x') + QString::number(control->height()));
-        add(control->font().toString() + QLatin1Char(';') + control->font().families().join(QLatin1Char(',')));
-    }
-    const QStyle *drawn = style(); // a proxy's name is its base style's
-    while (auto *proxy = qobject_cast<const QProxyStyle *>(drawn))
-        drawn = proxy->baseStyle();
-    add(drawn->name());
-    if (const QScreen *screen = this->screen())
-        add(QString::number(screen->logicalDotsPerInchY()) + QLatin1Char('@') + QString::number(screen->devicePixelRatio()));
-    add(QFontDatabase::families().join(QLatin1Char('\n')));
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-int Window1::fittedTextSize() const
-{
-    QList<QWidget *> controls = TabPanel1->PlacedControls();
-    auto fitsAt = [&](int pixels) {
-        for (QWidget *control : controls) {
-            QFont font = control->font();
-            font.setPixelSize(pixels);
-            if (!CaptionFits(control, font))
-                return false;
-        }
-        return true;
-    };
-    // Widths grow about in step with the size: a guess from the size the
-    // controls have now (whose fonts are loaded already), then a check of it
-    // and of the size above, saves loading fonts at every size between. The
-    // checks take the tightest captions first, so that a size too large is
-    // found out after measuring a caption or two at it.
-    int pixels = kLargestTextPixels;
-    if (!controls.isEmpty()) {
-        const int current = QFontInfo(controls.first()->font()).pixelSize();
-        double scale = double(kLargestTextPixels) / std::max(1, current);
-        std::vector<std::pair<double, QWidget *>> room; // how far each caption could grow
-        for (QWidget *control : controls) {
-            const QFontMetricsF metrics(control->font());
-            const double width = metrics.horizontalAdvance(CaptionOf(control));
-            double grow = control->height() / metrics.height();
-            if (width > 0)
-                grow = std::min(grow, CaptionRect(control).width() / width);
-            room.emplace_back(grow, control);
-            scale = std::min(scale, grow);
-        }
-        std::stable_sort(room.begin(), room.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        controls.clear();
-        for (const auto &entry : room)
-            controls.append(entry.second);
-        pixels = std::clamp(int(current * scale), kSmallestTextPixels, kLargestTextPixels);
-        while (pixels < kLargestTextPixels && fitsAt(pixels + 1))
-            ++pixels;
-    }
-    while (pixels > kSmallestTextPixels && !fitsAt(pixels))
-        --pixels;
-    return pixels;
-}
-
-void Window1::setTextSize(int pixels)
-{
-    for (QWidget *control : TabPanel1->PlacedControls() + QList<QWidget *>{TabPanel1}) {
-        QFont font = control->font();
-        font.setPixelSize(pixels);
-        control->setFont(font);
-    }
 }
 
 void Window1::nameControls()
@@ -615,49 +467,6 @@ void Window1::keyPressEvent(QKeyEvent *event)
     QMainWindow::keyPressEvent(event);
 }
 
-void Window1::showQRCodeMenu(const QPoint &position)
-{
-    QMenu menu(this);
-    const bool shown = !QRCanvas->backdrop().isNull();
-    QAction *copy = menu.addAction(QStringLiteral("画像をコピー"));
-    QAction *png = menu.addAction(QStringLiteral("PNG で保存…"));
-    QAction *svg = menu.addAction(QStringLiteral("SVG で保存…"));
-    for (QAction *action : {copy, png, svg})
-        action->setEnabled(shown);
-    connect(copy, &QAction::triggered, QRCanvas, &Canvas::copy);
-    connect(png, &QAction::triggered, this, [this] { runHandler([this] { saveQRCode(false); }); });
-    connect(svg, &QAction::triggered, this, [this] { runHandler([this] { saveQRCode(true); }); });
-    menu.exec(QRCanvas->mapToGlobal(position));
-}
-
-void Window1::saveQRCode(bool svg)
-{
-    if (QRCanvas->backdrop().isNull())
-        return;
-    const QString path = svg ? m_chooseFile(QStringLiteral("SVG で保存"), QStringLiteral("qrcode.svg"),
-                                            QStringLiteral("SVG 画像 (*.svg)"))
-                             : m_chooseFile(QStringLiteral("PNG で保存"), QStringLiteral("qrcode.png"),
-                                            QStringLiteral("PNG 画像 (*.png)"));
-    if (path.isEmpty())
-        return;
-    QByteArray bytes;
-    if (svg) {
-        bytes = MakeQRCodeSvg(m_qrText);
-    } else {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!EnlargeForExport(QRCanvas->backdrop()).save(&buffer, "PNG"))
-            throw ToolError(QStringLiteral("PNG 画像を作成できませんでした"));
-    }
-    // Written beside the target and moved into place at the end, so a
-    // failure (a full disk among them) leaves the old file as it was.
-    const std::string why = SaveFile(QFile::encodeName(path).toStdString(),
-                                     std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    if (!why.empty())
-        throw ToolError(QStringLiteral("%1 に保存できませんでした: %2")
-                            .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(why.c_str())));
-}
-
 CharsetChoice Window1::charsetChoice() const
 {
     return PopupMenu1->currentIndex() == 1 ? CharsetChoice::ShiftJIS : CharsetChoice::UTF8;
@@ -722,7 +531,7 @@ void Window1::Slider1_ValueChanged(QSlider *control)
 
 void Window1::PushButton5_Action(QPushButton *)
 {
-    TextField4->setText(Base32EncodeText(TextField3->text(), charsetChoice()));
+    TextField4->setText(EncodeBase32(TextToCharset(TextField3->text(), charsetChoice())));
 }
 
 void Window1::PushButton6_Action(QPushButton *)
@@ -766,5 +575,5 @@ void Window1::PushButton10_Action(QPushButton *)
     const QString why = result.picture.isNull() ? QRErrorMessage(result) : QString();
     QRCanvas->setMessage(why);
     QRCanvas->setToolTip(why);
-    QRCanvas->setAccessibleDescription(why.isEmpty() ? QRCanvasDescription(TFQRText->text()) : why);
+    QRCanvas->setAccessibleDescription(why.isEmpty() ? QRCodeDescription(TFQRText->text()) : why);
 }

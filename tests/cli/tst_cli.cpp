@@ -3,6 +3,7 @@
 #include "charset/charset.h"
 #include "codecs.h"
 #include "fixtures.h"
+#include "options.h"
 #include "qrreader.h"
 #include "smalldisk.h"
 
@@ -12,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,16 +42,43 @@ Result runProgram(const QString &program, const QStringList &arguments, const QB
     return {p.exitCode(), p.exitStatus() == QProcess::CrashExit, p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
-Result cli(const QStringList &arguments, const QByteArray &input = {})
+// benri-cli speaks the language of its locale: it runs in English
+// (C.UTF-8) unless a test asks for Japanese, whatever the locale the tests
+// were started in.
+constexpr const char *kEnglish = "C.UTF-8";
+constexpr const char *kJapanese = "ja_JP.UTF-8";
+
+// The environment with `locale` alone choosing the language.
+QProcessEnvironment inLocale(const char *locale)
 {
-    return runProgram(QStringLiteral(BENRI_CLI), arguments, input);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : environment.keys())
+        if (name.startsWith(QLatin1String("LC_")) || name == QLatin1String("LANGUAGE"))
+            environment.remove(name);
+    environment.insert(QStringLiteral("LANG"), QString::fromLatin1(locale));
+    return environment;
+}
+
+// The locale of a row that expects benri-cli to say `said`: Japanese where
+// its words are, English otherwise.
+const char *localeOf(const QByteArray &said)
+{
+    for (const char c : said)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return kJapanese;
+    return kEnglish;
+}
+
+Result cli(const QStringList &arguments, const QByteArray &input = {}, const char *locale = kEnglish)
+{
+    return runProgram(QStringLiteral(BENRI_CLI), arguments, input, inLocale(locale));
 }
 
 // A bash command line, with the program as "$CLI": for closed or full
 // outputs and for arguments that are not UTF-8.
-Result shell(const QString &line, const QByteArray &input = {}, const QString &path = {})
+Result shell(const QString &line, const QByteArray &input = {}, const QString &path = {}, const char *locale = kEnglish)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = inLocale(locale);
     environment.insert(QStringLiteral("CLI"), QStringLiteral(BENRI_CLI));
     if (!path.isEmpty())
         environment.insert(QStringLiteral("PATH"), path + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
@@ -270,7 +299,7 @@ private slots:
         const Result none = cli({QStringLiteral("regex"), QStringLiteral("z")}, "abc");
         QCOMPARE(none.status, 1);
         QCOMPARE(none.out, QByteArray("NOT MATCH\n"));
-        const Result bad = cli({QStringLiteral("regex"), QStringLiteral("a(")}, "abc");
+        const Result bad = cli({QStringLiteral("regex"), QStringLiteral("a(")}, "abc", kJapanese);
         QCOMPARE(bad.status, 2);
         QVERIFY2(bad.err.contains("2文字目の後"), bad.err.constData());
         const Result limit = cli({QStringLiteral("regex"), QStringLiteral("(a+)+$")}, QByteArray(40, 'a') + '!');
@@ -368,9 +397,9 @@ private slots:
         QTest::newRow("not in Shift_JIS") << QStringList{"base64", "--charset", "sjis"} << QStringLiteral("一行目\n二行目の😀").toUtf8()
                                           << QStringLiteral("2行目 5文字目: Shift_JIS で表せない文字があります: 「😀」(U+1F600)").toUtf8();
         QTest::newRow("not in Shift_JIS, between escapes") << QStringList{"uri", "-d", "--charset", "sjis"} << QStringLiteral("%82%A0😀").toUtf8()
-                                                           << QStringLiteral("standard input: Shift_JIS で表せない文字があります: 「😀」(U+1F600)（オフセット 6）").toUtf8();
+                                                           << QStringLiteral("標準入力: Shift_JIS で表せない文字があります: 「😀」(U+1F600)（オフセット 6）").toUtf8();
         QTest::newRow("not UTF-8, between escapes") << QStringList{"uri", "-d", "--charset", "utf8"} << QByteArray("%41\xff")
-                                                    << QStringLiteral("standard input: UTF-8 として正しくないバイト 0xFF があります（オフセット 3）").toUtf8();
+                                                    << QStringLiteral("標準入力: UTF-8 として正しくないバイト 0xFF があります（オフセット 3）").toUtf8();
         QTest::newRow("QR file type") << QStringList{"qr", "-o", "code.gif", "x"} << QByteArray() << QByteArray(".png or .svg");
         QTest::newRow("extra FILE") << QStringList{"base64", "f1", "f2"} << QByteArray() << QByteArray("extra operand 'f2'");
         QTest::newRow("extra FILE for regex") << QStringList{"regex", "a", "f1", "f2"} << QByteArray() << QByteArray("extra operand 'f2'");
@@ -381,7 +410,7 @@ private slots:
             << QStringList{"qr", "--scale", "100", QString(2900, u'a')} << QByteArray() << QByteArray("8192");
         QTest::newRow("option without its value") << QStringList{"base64", "-w"} << QByteArray() << QByteArray("-w needs a value");
         QTest::newRow("Base32 with a digit 1") << QStringList{"base32", "-d"} << QByteArray("MZXW6YTB\nMZ1W6===\n")
-                                               << QStringLiteral("standard input: BASE32 では使えない文字「1」があります（オフセット 11）").toUtf8();
+                                               << QStringLiteral("標準入力: BASE32 では使えない文字「1」があります（オフセット 11）").toUtf8();
         QTest::newRow("Base32 as Base64") << QStringList{"base32", "-d"} << QByteArray("Zm9vYmFy\n")
                                           << QStringLiteral("BASE32 では使えない文字「9」があります（オフセット 2）").toUtf8();
         QTest::newRow("Base32 cut short") << QStringList{"base32", "-d"} << QByteArray("MZXW6YTBM\n")
@@ -393,7 +422,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, said);
-        const Result r = cli(arguments, input);
+        const Result r = cli(arguments, input, localeOf(said));
         QVERIFY(!r.crashed);
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains(said), r.err.constData());
@@ -422,7 +451,7 @@ private slots:
         QFETCH(QString, line);
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, said);
-        const Result r = shell(line, input);
+        const Result r = shell(line, input, {}, localeOf(said));
         QVERIFY(!r.crashed);
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains(said), r.err.constData());
@@ -434,20 +463,20 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QByteArray>("said");
-        QTest::newRow("regex subject") << R"sh(printf 'ab\xffc' | "$CLI" regex .)sh" << QByteArray("standard input: UTF-8 として正しくないバイト 0xFF があります（オフセット 2）");
+        QTest::newRow("regex subject") << R"sh(printf 'ab\xffc' | "$CLI" regex .)sh" << QStringLiteral("標準入力: UTF-8 として正しくないバイト 0xFF があります（オフセット 2）").toUtf8();
         QTest::newRow("regex subject, a surrogate") << R"sh(printf 'x\xed\xa0\x80' | "$CLI" regex -a .)sh" << QByteArray("0xED があります（オフセット 1）");
         QTest::newRow("regex pattern") << R"sh("$CLI" regex "$(printf 'a\xc3')" </dev/null)sh" << QByteArray("PATTERN: UTF-8 として正しくないバイト 0xC3 があります（オフセット 1）");
         QTest::newRow("QR text") << R"sh("$CLI" qr -o x.png "$(printf '\xef\xbf')")sh" << QByteArray("TEXT: UTF-8 として正しくないバイト 0xEF があります（オフセット 0）");
         QTest::newRow("unixtime text") << R"sh("$CLI" unixtime "$(printf '1700000000 \x80')")sh" << QByteArray("オフセット 11");
-        QTest::newRow("unixtime input") << R"sh(printf '\xc0\xaf 1700000000' | "$CLI" unixtime)sh" << QByteArray("standard input: UTF-8 として正しくないバイト 0xC0 があります（オフセット 0）");
-        QTest::newRow("Shift_JIS encoding") << R"sh(printf 'abc\xfe' | "$CLI" base64 --charset sjis)sh" << QByteArray("standard input: UTF-8 として正しくないバイト 0xFE があります（オフセット 3）");
+        QTest::newRow("unixtime input") << R"sh(printf '\xc0\xaf 1700000000' | "$CLI" unixtime)sh" << QStringLiteral("標準入力: UTF-8 として正しくないバイト 0xC0 があります（オフセット 0）").toUtf8();
+        QTest::newRow("Shift_JIS encoding") << R"sh(printf 'abc\xfe' | "$CLI" base64 --charset sjis)sh" << QStringLiteral("標準入力: UTF-8 として正しくないバイト 0xFE があります（オフセット 3）").toUtf8();
         QTest::newRow("Shift_JIS encoding, cut at the end") << R"sh(printf 'あ\xe3\x81' | "$CLI" uri --charset sjis)sh" << QByteArray("0xE3 があります（オフセット 3）");
     }
     void invalidUtf8IsNamed()
     {
         QFETCH(QString, line);
         QFETCH(QByteArray, said);
-        const Result r = shell(line);
+        const Result r = shell(line, {}, {}, localeOf(said));
         QCOMPARE(r.status, 2);
         QVERIFY2(r.err.contains(said), r.err.constData());
         QVERIFY2(!r.out.contains("\xef\xbf\xbd"), r.out.constData());
@@ -478,7 +507,7 @@ private slots:
         file(QStringLiteral("date"), "#!/bin/sh\n" + script + "\n");
         QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("date")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         for (const QString &line : {QStringLiteral(R"sh("$CLI" unixtime 1700000000)sh"), QStringLiteral(R"sh(echo 1700000000 | "$CLI" unixtime)sh")}) {
-            const Result r = shell(line, {}, dir.path());
+            const Result r = shell(line, {}, dir.path(), localeOf(said));
             QCOMPARE(r.status, 2);
             QVERIFY2(r.err.contains(said), r.err.constData());
             QCOMPARE(r.out, QByteArray());
@@ -502,7 +531,7 @@ private slots:
         QFETCH(QByteArray, said);
         file(QStringLiteral("date"), "#!/bin/sh\n" + script + "\n");
         QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("date")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-        const Result r = shell(QStringLiteral(R"sh("$CLI" unixtime 1700000000)sh"), {}, dir.path());
+        const Result r = shell(QStringLiteral(R"sh("$CLI" unixtime 1700000000)sh"), {}, dir.path(), localeOf(said));
         QCOMPARE(r.status, 2);
         QCOMPARE(r.err, said);
         QCOMPARE(r.out, QByteArray());
@@ -696,12 +725,12 @@ private slots:
         QCOMPARE(convert(base32, "MZXW6YTBOI======\n"), QByteArray("foobar"));
         CodecCommand base64;
         base64.wrap = 0;
-        base64.charset = benri::cli::Charset::ShiftJis;
+        base64.charset = benri::CharsetChoice::ShiftJIS;
         QCOMPARE(convert(base64, QStringLiteral("テスト").toUtf8()), QByteArray("g2WDWINn"));
         CodecCommand uri;
         uri.codec = CodecCommand::Codec::Uri;
         uri.decode = true;
-        uri.charset = benri::cli::Charset::ShiftJis;
+        uri.charset = benri::CharsetChoice::ShiftJIS;
         QCOMPARE(convert(uri, "%83e%83X%83g\n"), QStringLiteral("テスト").toUtf8());
         try {
             convert(base32, "MZ1");
@@ -709,6 +738,144 @@ private slots:
         } catch (const benri::cli::Failure &failure) {
             QVERIFY2(QByteArray::fromStdString(failure.message).endsWith("（オフセット 2）"), failure.message.c_str());
         }
+    }
+
+    // benri-cli speaks the language its locale asks for, as the coreutils
+    // do under the same environment (LANGUAGE before LC_ALL, LC_MESSAGES and
+    // LANG; no translation in the C locale): usage errors, the tools' own
+    // messages, the system's words and the help alike.
+    void speaksTheLanguageOfItsLocale_data()
+    {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("C.UTF-8") << QStringList{"LANG=C.UTF-8"} << false;
+        QTest::newRow("ja_JP.UTF-8") << QStringList{"LANG=ja_JP.UTF-8"} << true;
+        QTest::newRow("no locale") << QStringList{} << false;
+        QTest::newRow("LANGUAGE=ja over C.UTF-8") << QStringList{"LANG=C.UTF-8", "LANGUAGE=ja"} << true;
+        QTest::newRow("LANGUAGE=en over ja_JP.UTF-8") << QStringList{"LANG=ja_JP.UTF-8", "LANGUAGE=en"} << false;
+        QTest::newRow("LANGUAGE=ja in the C locale") << QStringList{"LANG=C", "LANGUAGE=ja"} << false;
+        QTest::newRow("LC_MESSAGES=ja_JP.UTF-8") << QStringList{"LANG=C.UTF-8", "LC_MESSAGES=ja_JP.UTF-8"} << true;
+        QTest::newRow("LC_ALL over LC_MESSAGES") << QStringList{"LC_ALL=C.UTF-8", "LC_MESSAGES=ja_JP.UTF-8"} << false;
+    }
+    void speaksTheLanguageOfItsLocale()
+    {
+        QFETCH(QStringList, environment);
+        QFETCH(bool, japanese);
+        QProcessEnvironment settings = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : settings.keys())
+            if (name.startsWith(QLatin1String("LC_")) || name == QLatin1String("LANGUAGE") || name == QLatin1String("LANG"))
+                settings.remove(name);
+        for (const QString &setting : environment)
+            settings.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+        auto run = [&settings](const QString &program, const QStringList &arguments, const QByteArray &input = {}) {
+            return runProgram(program, arguments, input, settings);
+        };
+        auto ascii = [](const QByteArray &text) { return std::all_of(text.begin(), text.end(), [](char c) { return c > 0; }); };
+
+        const Result coreutils = run(QStringLiteral("base64"), {QStringLiteral("a"), QStringLiteral("b")});
+        QVERIFY2(coreutils.err.contains("extra operand") != japanese,
+                 "base64 of the coreutils disagrees; is the ja_JP.UTF-8 locale made (scripts/install-deps.sh)? "
+                     + coreutils.err);
+
+        const Result usage = run(QStringLiteral(BENRI_CLI), {QStringLiteral("base64"), QStringLiteral("f1"), QStringLiteral("f2")});
+        QCOMPARE(usage.status, 2);
+        QCOMPARE(QString::fromUtf8(usage.err),
+                 japanese ? QStringLiteral("benri-cli: base64: 余分な引数 'f2' があります\n詳しくは \"benri-cli base64 --help\" を実行してください。\n")
+                          : QStringLiteral("benri-cli: base64: extra operand 'f2'\nTry \"benri-cli base64 --help\".\n"));
+        const Result tool = run(QStringLiteral(BENRI_CLI), {QStringLiteral("base32"), QStringLiteral("-d")}, "MZ1");
+        QCOMPARE(tool.status, 2);
+        QCOMPARE(QString::fromUtf8(tool.err),
+                 japanese ? QStringLiteral("benri-cli: 標準入力: BASE32 では使えない文字「1」があります（オフセット 2）\n")
+                          : QStringLiteral("benri-cli: standard input: the character \"1\" is not Base32 (offset 2)\n"));
+        // The same from the tools library, which the launcher loads.
+        const Result pattern = run(QStringLiteral(BENRI_CLI), {QStringLiteral("regex"), QStringLiteral("a(")}, "a");
+        QCOMPARE(pattern.status, 2);
+        QVERIFY2(pattern.err.startsWith(japanese ? QStringLiteral("benri-cli: 正規表現が正しくありません（2文字目の後）").toUtf8()
+                                                 : QByteArray("benri-cli: the regular expression is not valid (after character 2)")),
+                 pattern.err.constData());
+        // The system's words for a fault, as cat says them.
+        const QByteArray missing("/nonexistent/file");
+        const Result system = run(QStringLiteral(BENRI_CLI), {QStringLiteral("uri"), QString::fromLatin1(missing)});
+        const Result cat = run(QStringLiteral("cat"), {QString::fromLatin1(missing)});
+        QCOMPARE(system.err, "benri-cli: " + cat.err.mid(cat.err.indexOf(missing)));
+        QCOMPARE(ascii(system.err), !japanese);
+        const Result help = run(QStringLiteral(BENRI_CLI), {QStringLiteral("--help")});
+        QVERIFY2(help.out.startsWith(japanese ? QStringLiteral("使用法: benri-cli COMMAND").toUtf8() : QByteArray("Usage: benri-cli COMMAND")),
+                 help.out.constData());
+        QCOMPARE(ascii(help.out), !japanese);
+    }
+
+    // The bash completion offers what the command table holds, as bash
+    // with its completion library (bash-completion) completes a line.
+    void completionFollowsTheTable_data()
+    {
+        using benri::cli::CommandSummary;
+        using benri::cli::OptionSummary;
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("offered");
+        const std::vector<CommandSummary> commands = benri::cli::CommandSummaries();
+        QStringList names{QStringLiteral("--help"), QStringLiteral("--version")};
+        for (const CommandSummary &command : commands)
+            names << QString::fromStdString(command.name);
+        QTest::newRow("commands") << QStringLiteral("benri-cli ") << names;
+        QTest::newRow("command begun") << QStringLiteral("benri-cli ba") << QStringList{"base32", "base64"};
+        for (const CommandSummary &command : commands) {
+            const QString name = QString::fromStdString(command.name);
+            QStringList options;
+            for (const OptionSummary &option : command.options) {
+                const QString longName = QStringLiteral("--") + QString::fromStdString(option.longName);
+                options << longName;
+                if (!option.takesValue)
+                    continue;
+                QStringList values;
+                for (const std::string &choice : option.choices)
+                    values << QString::fromStdString(choice);
+                if (!option.files.empty()) // the files a folder of test files offers
+                    for (const QString &file : {QStringLiteral("code.png"), QStringLiteral("code.svg"), QStringLiteral("folder")})
+                        if (file == QLatin1String("folder") || QString::fromStdString(option.files).split(u'|').contains(file.section(u'.', 1)))
+                            values << file;
+                QTest::addRow("%s %s", command.name.c_str(), option.longName.c_str())
+                    << QStringLiteral("benri-cli %1 %2 ").arg(name, longName) << values;
+                if (option.shortName)
+                    QTest::addRow("%s -%c", command.name.c_str(), option.shortName)
+                        << QStringLiteral("benri-cli %1 -%2 ").arg(name, QChar::fromLatin1(option.shortName)) << values;
+            }
+            QTest::addRow("%s options", command.name.c_str()) << QStringLiteral("benri-cli %1 --").arg(name) << options;
+            const QStringList files{QStringLiteral("code.png"), QStringLiteral("code.svg"), QStringLiteral("folder"),
+                                    QStringLiteral("notes.txt")};
+            QTest::addRow("%s operands", command.name.c_str())
+                << QStringLiteral("benri-cli %1 ").arg(name) << (command.fileOperands ? files : QStringList());
+        }
+    }
+    void completionFollowsTheTable()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, offered);
+        QTemporaryDir files;
+        for (const char *name : {"code.png", "code.svg", "notes.txt"})
+            QVERIFY(QFile(files.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly));
+        QVERIFY(QDir(files.path()).mkdir(QStringLiteral("folder")));
+        const QString script = QStringLiteral(
+            "source /usr/share/bash-completion/bash_completion\n"
+            "source \"$COMPLETION\"\n"
+            "COMP_LINE=$1; COMP_POINT=${#COMP_LINE}\n"
+            "read -ra COMP_WORDS <<< \"$COMP_LINE\"\n"
+            "[[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')\n"
+            "COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))\n"
+            "_benri_cli benri-cli \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+            "printf '%s\\n' \"${COMPREPLY[@]}\"\n");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("COMPLETION"), QStringLiteral(BENRI_CLI_COMPLETION));
+        QProcess bash;
+        bash.setProcessEnvironment(environment);
+        bash.setWorkingDirectory(files.path());
+        bash.start(QStringLiteral("bash"), {QStringLiteral("-c"), script, QStringLiteral("bash"), line});
+        QVERIFY(bash.waitForFinished(60000));
+        QCOMPARE(bash.exitCode(), 0);
+        QStringList said = QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        said.sort();
+        offered.sort();
+        QCOMPARE(said, offered);
     }
 
     void helpAndVersion()

@@ -27,6 +27,9 @@ check "install into a staging folder" cmake --install "$build" --prefix "$stage/
 check "the installed benri-cli finds its tools" bash -c "echo -n abc | '$stage/usr/bin/benri-cli' base64 | grep -qx YWJj"
 check "benri-cli has a manual page" test -s "$stage/usr/share/man/man1/benri-cli.1"
 check "benri-cli has bash completion" bash -c "source /usr/share/bash-completion/bash_completion && source '$stage/usr/share/bash-completion/completions/benri-cli' && complete -p benri-cli"
+check "benri-cli has its Japanese catalogue" test -s "$stage/usr/share/locale/ja/LC_MESSAGES/benri.mo"
+check "the installed benri-cli speaks Japanese under a Japanese locale" bash -c \
+  "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=ja_JP.UTF-8 '$stage/usr/bin/benri-cli' base64 a b 2>&1 | grep -q '余分な引数'"
 # Hints (two main categories list the program twice in menus) count too.
 check "desktop entry is valid, without a hint" bash -c \
   "said=\$(desktop-file-validate '$stage/usr/share/applications/benri.desktop' 2>&1) && echo \"\$said\" && [ -z \"\$said\" ]"
@@ -52,7 +55,8 @@ for dep in libqt6widgets6 libqt6gui6 libqt6core6 libzint libpcre2-16-0 qt6-qpa-p
 done
 check "Recommends names qt6-wayland" grep -Eq "^ Recommends:.*\bqt6-wayland\b" "$work/info"
 for file in ./usr/bin/benri ./usr/bin/benri-cli ./usr/share/man/man1/benri-cli.1 ./usr/share/applications/benri.desktop ./usr/share/icons/hicolor/scalable/apps/benri.svg \
-            ./usr/share/metainfo/org.example.benri.metainfo.xml; do
+            ./usr/share/metainfo/org.example.benri.metainfo.xml ./usr/share/locale/ja/LC_MESSAGES/benri.mo \
+            ./usr/share/bash-completion/completions/benri-cli; do
   check "package holds $file" grep -q " $file\$" "$work/files"
 done
 check "apt resolves the package's dependencies" apt-get install --simulate --no-install-recommends "$deb"

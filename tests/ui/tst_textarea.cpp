@@ -1,5 +1,6 @@
 // The text area: one very long line behaves as an ordinary text does, and
 // on ordinary text the keys do what they do in the toolkit's plain text edit.
+#include "accessibility.h"
 #include "textarea.h"
 #include "typing.h"
 
@@ -583,6 +584,7 @@ private slots:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    InstallAccessibleFactory(); // as the program does at start-up
     int failed = 0;
     {
         TestTextArea area;

@@ -10,6 +10,7 @@
 //   accented letter): a cursor put there goes to the grapheme's start;
 // - its lines are the text's own lines, ended by any line break (the line
 //   edit knows only LF).
+#include "accessibility.h"
 #include "textfield.h"
 #include "typing.h"
 
@@ -141,6 +142,7 @@ class TestTextFieldAccessible : public QObject
 private slots:
     void initTestCase()
     {
+        InstallAccessibleFactory(); // as the program does at start-up
         // The toolkit turns accessibility on once it has reached the bus.
         QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 10000);
         QAccessible::installUpdateHandler(recordEvent);

@@ -1,3 +1,4 @@
+#include "accessibility.h"
 #include "canvas.h"
 #include "qrreader.h"
 #include "smalldisk.h"
@@ -260,6 +261,7 @@ class TestWindow1 : public QObject
     }
 
 private slots:
+    void initTestCase() { InstallAccessibleFactory(); } // as the program does at start-up
     void init() { freshWindow(); }
     void cleanup()
     {
@@ -1267,6 +1269,12 @@ private slots:
         QCOMPARE(canvas->message(), QString());
         QCOMPARE(canvas->toolTip(), QString());
         QCOMPARE(canvas->accessibleDescription(), QStringLiteral("「again」のQRコード"));
+        // A long text is said up to its hundredth character, or before the
+        // character (here a family emoji, joined by ZWJs) that it would split.
+        const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+        get<TextField>("TFQRText")->setText(QString(98, u'a') + family + QStringLiteral("end"));
+        press("PushButton10");
+        QCOMPARE(canvas->accessibleDescription(), QStringLiteral("「%1…」のQRコード").arg(QString(98, u'a')));
         QVERIFY(errors.isEmpty());
     }
 

@@ -3,6 +3,9 @@
 #include "charset/shiftjis.h"
 #include "toolerror.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace benri {
 namespace {
 
@@ -55,13 +58,10 @@ QByteArray validUtf8ToShiftJis(QByteArrayView bytes)
 
 QString fromShiftJis(const QByteArray &bytes)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
-    char16_t *o = reinterpret_cast<char16_t *>(out.data());
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    shiftjis::Read(
-        p, p + bytes.size(), [&o](char16_t c) { *o++ = c; },
-        [&o](const unsigned char *run, std::size_t n) { o = widenAscii(run, qsizetype(n), o); });
-    out.truncate(o - reinterpret_cast<char16_t *>(out.data()));
+    QString out;
+    CharsetDecoder decoder(CharsetChoice::ShiftJIS);
+    decoder.feed(bytes, out);
+    decoder.finish(out);
     return out;
 }
 
@@ -86,89 +86,71 @@ QString fromUtf8(const QByteArray &bytes)
     return out;
 }
 
+// Writes what StepUtf8 read: the character, or U+FFFD where there is none.
+inline char16_t *put(const Utf8Step &step, char16_t *o)
+{
+    if (step.kind != Utf8Step::Kind::Character) {
+        *o++ = kReplacement;
+    } else if (step.c >= 0x10000) {
+        *o++ = QChar::highSurrogate(step.c);
+        *o++ = QChar::lowSurrogate(step.c);
+    } else {
+        *o++ = char16_t(step.c);
+    }
+    return o;
+}
+
 } // namespace
 
 char16_t *Utf8Decoder::decode(const unsigned char *p, const unsigned char *end, char16_t *o)
 {
-    // The state is worked on in locals, kept in registers in the loop.
-    char32_t cp = m_cp;
-    int needed = m_needed;
-    int seen = m_seen;
-    unsigned lower = m_lower;
-    unsigned upper = m_upper;
-    while (p < end) {
-        if (needed == 0) {
-            // Runs of ASCII, widened whole.
-            const auto *run = AsciiRunEnd(p, end);
-            o = widenAscii(p, run - p, o);
-            p = run;
-            if (p == end)
-                break;
+    // A character the last piece cut short is finished, or found broken,
+    // with the first bytes of this one.
+    if (m_pendingSize > 0 && p < end) {
+        unsigned char bytes[4];
+        std::memcpy(bytes, m_pending, std::size_t(m_pendingSize));
+        const int taken = int(std::min<std::ptrdiff_t>(4 - m_pendingSize, end - p));
+        std::memcpy(bytes + m_pendingSize, p, std::size_t(taken));
+        const Utf8Step step = StepUtf8(bytes, bytes + m_pendingSize + taken);
+        if (step.kind == Utf8Step::Kind::CutShort) { // cut short again: the whole piece waits
+            std::memcpy(m_pending + m_pendingSize, p, std::size_t(taken));
+            m_pendingSize += taken;
+            return o;
         }
-        const unsigned b = *p;
-        if (needed == 0) {
-            ++p;
-            if (b < 0x80) {
-                *o++ = char16_t(b);
-            } else if (b >= 0xC2 && b <= 0xDF) {
-                needed = 1;
-                cp = b & 0x1F;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                if (b == 0xE0)
-                    lower = 0xA0;
-                if (b == 0xED)
-                    upper = 0x9F;
-                needed = 2;
-                cp = b & 0x0F;
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                if (b == 0xF0)
-                    lower = 0x90;
-                if (b == 0xF4)
-                    upper = 0x8F;
-                needed = 3;
-                cp = b & 0x07;
-            } else {
-                *o++ = kReplacement;
-            }
-            continue;
-        }
-        if (b < lower || b > upper) {
-            // The byte that broke the sequence is read again on its own.
-            needed = seen = 0;
-            cp = 0;
-            lower = 0x80;
-            upper = 0xBF;
-            *o++ = kReplacement;
-            continue;
-        }
-        ++p;
-        lower = 0x80;
-        upper = 0xBF;
-        cp = cp << 6 | (b & 0x3F);
-        if (++seen == needed) {
-            if (cp >= 0x10000) {
-                *o++ = QChar::highSurrogate(cp);
-                *o++ = QChar::lowSurrogate(cp);
-            } else {
-                *o++ = char16_t(cp);
-            }
-            needed = seen = 0;
-            cp = 0;
-        }
+        // The bytes kept were all a character's beginning: what ends it, or
+        // breaks it, lies in this piece.
+        p += std::max(0, int(step.length) - m_pendingSize);
+        m_pendingSize = 0;
+        o = put(step, o);
     }
-    m_cp = cp;
-    m_needed = needed;
-    m_seen = seen;
-    m_lower = lower;
-    m_upper = upper;
+    while (p < end) {
+        // Runs of ASCII, widened whole.
+        const auto *run = AsciiRunEnd(p, end);
+        o = widenAscii(p, run - p, o);
+        p = run;
+        if (p == end)
+            break;
+        if (*p < 0x80) {
+            *o++ = *p++;
+            continue;
+        }
+        const Utf8Step step = StepUtf8(p, end);
+        if (step.kind == Utf8Step::Kind::CutShort) { // may be finished by the next piece
+            m_pendingSize = int(end - p);
+            std::memcpy(m_pending, p, std::size_t(m_pendingSize));
+            break;
+        }
+        p += step.length;
+        o = put(step, o);
+    }
     return o;
 }
 
 char16_t *Utf8Decoder::finish(char16_t *o)
 {
-    if (m_needed != 0)
+    if (m_pendingSize != 0)
         *o++ = kReplacement;
-    *this = Utf8Decoder();
+    m_pendingSize = 0;
     return o;
 }
 
@@ -187,6 +169,33 @@ void Utf8Decoder::finish(QString &out)
     out.append(QStringView(last, finish(last) - last));
 }
 
+void CharsetDecoder::feed(QByteArrayView bytes, QString &out)
+{
+    if (m_choice == CharsetChoice::UTF8) {
+        m_utf8.feed(bytes, out);
+        return;
+    }
+    // A character a byte at the most, and one for a lead byte kept from the
+    // piece before.
+    const qsizetype before = out.size();
+    out.resize(before + bytes.size() + 1);
+    char16_t *const start = reinterpret_cast<char16_t *>(out.data()) + before;
+    char16_t *o = start;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    m_shiftJis.Read(
+        p, p + bytes.size(), [&o](char16_t c) { *o++ = c; },
+        [&o](const unsigned char *run, std::size_t n) { o = widenAscii(run, qsizetype(n), o); });
+    out.truncate(before + (o - start));
+}
+
+void CharsetDecoder::finish(QString &out)
+{
+    if (m_choice == CharsetChoice::UTF8) {
+        m_utf8.finish(out);
+        return;
+    }
+    m_shiftJis.Finish([&out](char16_t c) { out.append(QChar(c)); });
+}
 
 QByteArray TextToCharset(const QString &text, CharsetChoice choice)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charset/charsetchoice.h"
+#include "charset/shiftjis.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -38,11 +39,31 @@ public:
     char16_t *finish(char16_t *o);
 
 private:
-    char32_t m_cp = 0;
-    int m_needed = 0;
-    int m_seen = 0;
-    unsigned m_lower = 0x80;
-    unsigned m_upper = 0xBF;
+    // The beginning of a character that the end of a piece cut short.
+    unsigned char m_pending[3] = {};
+    int m_pendingSize = 0;
+};
+
+// Bytes in the chosen set read a piece at a time, exactly as CharsetToText
+// reads them whole: a character cut at the end of a piece is finished by
+// the next.
+class CharsetDecoder
+{
+public:
+    explicit CharsetDecoder(CharsetChoice choice)
+        : m_choice(choice)
+    {
+    }
+    // Appends to `out` the text of `bytes`.
+    void feed(QByteArrayView bytes, QString &out);
+    // Appends what an unfinished character at the end becomes (U+FFFD) and
+    // starts over.
+    void finish(QString &out);
+
+private:
+    CharsetChoice m_choice;
+    Utf8Decoder m_utf8;
+    shiftjis::Decoder m_shiftJis;
 };
 
 } // namespace benri

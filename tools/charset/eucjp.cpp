@@ -6,25 +6,7 @@ namespace benri::eucjp {
 
 const char *FromUtf8(const char *in, const char *end, char *&o, char32_t *bad)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(in);
-    const auto *stop = reinterpret_cast<const unsigned char *>(end);
-    while (p < stop) {
-        if (*p < 0x80) {
-            // A run of ASCII, the same in both.
-            const auto *run = AsciiRunEnd(p + 1, stop);
-            std::memcpy(o, p, std::size_t(run - p));
-            o += run - p;
-            p = run;
-            continue;
-        }
-        const auto *at = p;
-        const char32_t c = ReadUtf8(p);
-        if (!Put(c, o)) {
-            *bad = c;
-            return reinterpret_cast<const char *>(at);
-        }
-    }
-    return end;
+    return Utf8ToCharset(in, end, o, bad, Put);
 }
 
 char *Decoder::Decode(const unsigned char *p, const unsigned char *end, char *o)

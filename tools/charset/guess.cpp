@@ -2,6 +2,7 @@
 
 #include "charset/eucjp.h"
 #include "charset/jis0208.h"
+#include "charset/utf8.h"
 
 #include <utility>
 
@@ -147,20 +148,13 @@ void CharsetGuesser::readUtf8(unsigned b)
         m_utf8Lower = 0x80;
         m_utf8Upper = 0xBF;
     }
-    if (b < 0x80)
-        return;
-    if (b >= 0xC2 && b <= 0xDF) {
-        m_utf8Needed = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        m_utf8Needed = 2;
-        m_utf8Lower = b == 0xE0 ? 0xA0 : 0x80;
-        m_utf8Upper = b == 0xED ? 0x9F : 0xBF;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        m_utf8Needed = 3;
-        m_utf8Lower = b == 0xF0 ? 0x90 : 0x80;
-        m_utf8Upper = b == 0xF4 ? 0x8F : 0xBF;
-    } else {
+    const Utf8Lead lead = LeadOf(b);
+    if (lead.length == 0) {
         ++m_utf8.errors;
+    } else if (lead.length > 1) {
+        m_utf8Needed = lead.length - 1;
+        m_utf8Lower = lead.lower;
+        m_utf8Upper = lead.upper;
     }
 }
 

@@ -77,69 +77,110 @@ inline bool Put(char32_t c, char *&o)
     return false;
 }
 
-// Where the bytes [p, p + n) end in whole characters: before a lead byte
-// at the end, which waits for its second byte. A byte under 0x40 is a
-// character of its own and never a second byte, so pairs are looked for
-// only after the last such byte.
-inline std::size_t WholeCharactersEnd(const unsigned char *p, std::size_t n)
+// The character of the two bytes `lead` (IsLead) and `trail`, or 0 where
+// they make none: the user-defined area's pointers stand for the Private
+// Use Area from U+E000, as browsers read them.
+inline char16_t PairOf(unsigned lead, unsigned trail)
 {
-    std::size_t i = n;
-    while (i > 0 && p[i - 1] >= 0x40)
-        --i;
-    while (i < n) {
-        if (!IsLead(p[i]))
-            ++i;
-        else if (i + 1 < n)
-            i += 2;
-        else
-            break;
-    }
-    return i;
+    if (!IsTrail(trail))
+        return 0;
+    const int pointer = PointerOf(lead, trail);
+    if (pointer >= kUserDefinedFirst && pointer < kIbmFirst)
+        return char16_t(0xE000 + pointer - kUserDefinedFirst);
+    return kDecode[pointer];
 }
 
-// Reads Shift_JIS as browsers do, giving each character to `put`, and
-// runs of ASCII (the same in Shift_JIS) whole to `putAscii`. Bytes that
-// make no character become U+FFFD.
+// Reads Shift_JIS as browsers read it, a piece at a time: a lead byte at a
+// piece's end waits for the next piece. The one place where Shift_JIS is
+// read; Read() and ToUtf8() below read a whole text with it.
+class Decoder
+{
+public:
+    // The most UTF-8 that Decode() writes for `n` bytes, or Finish() for 0.
+    static constexpr std::size_t Room(std::size_t n) { return 3 * n + 3; }
+
+    // Gives each character of [p, end) to `put` (a char16_t: every
+    // character Shift_JIS holds is in the BMP) and each run of ASCII, the
+    // same in Shift_JIS, whole to `putAscii` (its bytes and their count).
+    // Bytes that make no character become U+FFFD, each counted in errors():
+    // a lead byte with a byte that ends no pair (an ASCII byte after it is
+    // read again on its own), and 0xA0 and 0xFD to 0xFF.
+    template <typename Put, typename PutAscii>
+    void Read(const unsigned char *p, const unsigned char *end, Put put, PutAscii putAscii)
+    {
+        if (m_lead != 0 && p < end) {
+            const unsigned lead = m_lead;
+            m_lead = 0;
+            p = pair(lead, p, put);
+        }
+        while (p < end) {
+            const unsigned b = *p;
+            if (b < 0x80) {
+                const auto *run = AsciiRunEnd(p + 1, end);
+                putAscii(p, std::size_t(run - p));
+                p = run;
+                continue;
+            }
+            ++p;
+            if (IsLead(b)) {
+                if (p == end) {
+                    m_lead = b;
+                    break;
+                }
+                p = pair(b, p, put);
+            } else if (b >= 0xA1 && b <= 0xDF) {
+                put(char16_t(0xFF61 + b - 0xA1)); // half-width katakana
+            } else if (b == 0x80) {
+                put(char16_t(0x80));
+            } else {
+                put(kReplacement);
+                ++m_errors;
+            }
+        }
+    }
+    // Ends the input: a lead byte left alone becomes U+FFFD.
+    template <typename Put>
+    void Finish(Put put)
+    {
+        if (m_lead != 0) {
+            m_lead = 0;
+            put(kReplacement);
+            ++m_errors;
+        }
+    }
+
+    // The same, writing UTF-8 at `o`; each returns the end of what it wrote.
+    char *Decode(const unsigned char *p, const unsigned char *end, char *o);
+    char *Finish(char *o);
+
+    std::uint64_t errors() const { return m_errors; }
+
+private:
+    // The pair of `lead` and the byte at `p`; returns where reading goes on.
+    template <typename Put>
+    const unsigned char *pair(unsigned lead, const unsigned char *p, Put &put)
+    {
+        const unsigned trail = *p;
+        if (const char16_t c = PairOf(lead, trail)) {
+            put(c);
+            return p + 1;
+        }
+        put(kReplacement);
+        ++m_errors;
+        return trail >= 0x80 ? p + 1 : p;
+    }
+
+    unsigned m_lead = 0;
+    std::uint64_t m_errors = 0;
+};
+
+// A whole text read as Decoder reads it.
 template <typename PutChar, typename PutAscii>
 void Read(const unsigned char *p, const unsigned char *end, PutChar put, PutAscii putAscii)
 {
-    while (p < end) {
-        const unsigned b = *p++;
-        if (b <= 0x80) {
-            put(char16_t(b));
-            if (const auto *run = AsciiRunEnd(p, end); run != p) {
-                putAscii(p, std::size_t(run - p));
-                p = run;
-            }
-        } else if (b >= 0xA1 && b <= 0xDF) {
-            put(char16_t(0xFF61 + b - 0xA1));
-        } else if (IsLead(b)) {
-            if (p == end) {
-                put(kReplacement);
-                break;
-            }
-            const unsigned trail = *p;
-            char16_t c = 0;
-            if (IsTrail(trail)) {
-                const int pointer = PointerOf(b, trail);
-                if (pointer >= 8836 && pointer <= 10715)
-                    c = char16_t(0xE000 + pointer - 8836); // user-defined area
-                else
-                    c = kDecode[pointer];
-            }
-            if (c != 0) {
-                put(c);
-                ++p;
-            } else {
-                put(kReplacement);
-                // An ASCII byte after a bad lead byte is read again on its own.
-                if (trail >= 0x80)
-                    ++p;
-            }
-        } else {
-            put(kReplacement); // 0xA0, 0xFD-0xFF
-        }
-    }
+    Decoder decoder;
+    decoder.Read(p, end, put, putAscii);
+    decoder.Finish(put);
 }
 
 // Well-formed UTF-8 in [in, end) to Shift_JIS at `o` (which needs room for
@@ -151,26 +192,6 @@ const char *FromUtf8(const char *in, const char *end, char *&o, char32_t *bad);
 // Shift_JIS in [in, end) to UTF-8 at `o`, which needs three bytes of room
 // for every byte read; returns the end of what it wrote.
 char *ToUtf8(const char *in, const char *end, char *o);
-
-// Reads Shift_JIS a piece at a time into UTF-8, as Read() does: a lead byte
-// at a piece's end waits for the next. Each U+FFFD written for bytes that
-// make no character is counted in errors().
-class Decoder
-{
-public:
-    // The most UTF-8 that Decode() writes for `n` bytes, or Finish() for 0.
-    static constexpr std::size_t Room(std::size_t n) { return 3 * n + 3; }
-
-    // Writes the UTF-8 of [p, end) at `o`; returns the end of what it wrote.
-    char *Decode(const unsigned char *p, const unsigned char *end, char *o);
-    // Ends the input: a lead byte left alone becomes U+FFFD.
-    char *Finish(char *o);
-    std::uint64_t errors() const { return m_errors; }
-
-private:
-    unsigned m_lead = 0;
-    std::uint64_t m_errors = 0;
-};
 
 // What the user reads about a character Shift_JIS cannot hold.
 std::string UnencodableMessage(char32_t c);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "charset/shiftjis.h"
+#include "charset/utf16.h"
 #include "codec/base64writer.h"
 #include "codec/codecparts.h"
 #include "mime/mime.h"
@@ -242,10 +243,10 @@ void writeUtf8(const char16_t *p, qsizetype from, qsizetype to, Base64Writer<cha
 QString Base64EncodeText(const QString &text, CharsetChoice choice)
 {
     if (choice != CharsetChoice::UTF8)
-        return EncodeBase64(TextToCharset(text, choice), 76);
+        return EncodeBase64(TextToCharset(text, choice), kBase64LineWidth);
     // The result is the same as EncodeBase64 of the text's UTF-8, made
     // without a copy of the whole text in UTF-8.
-    constexpr int kWrap = 76;
+    constexpr int kWrap = kBase64LineWidth;
     const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
     // Room for the most UTF-8 the text can make (3 bytes a unit); pages not
@@ -258,9 +259,7 @@ QString Base64EncodeText(const QString &text, CharsetChoice choice)
     // the second half's Base64 begins, then writes it.
     constexpr qsizetype kTwoThreadsFrom = 2 * 1024 * 1024;
     if (n >= kTwoThreadsFrom) {
-        qsizetype mid = n / 2;
-        if (QChar::isHighSurrogate(p[mid - 1]) && QChar::isLowSurrogate(p[mid]))
-            ++mid; // never between the halves of a pair
+        const qsizetype mid = CodePointStart(p, n, n / 2);
         char16_t *end = nullptr;
         RunSideBySide(
             [p, mid, o] {
@@ -270,9 +269,7 @@ QString Base64EncodeText(const QString &text, CharsetChoice choice)
             [p, mid, n, o, &end] {
                 const qsizetype before = utf8Length(p, mid);
                 // The first half's last bytes, which begin the second half's first group.
-                qsizetype from = std::max<qsizetype>(0, mid - 4);
-                if (from > 0 && QChar::isLowSurrogate(p[from]) && QChar::isHighSurrogate(p[from - 1]))
-                    --from;
+                const qsizetype from = CodePointStart(p, mid, std::max<qsizetype>(0, mid - 4));
                 unsigned char tail[16];
                 unsigned char *last = tail;
                 for (qsizetype i = from; i < mid; ++i)

@@ -11,6 +11,10 @@ namespace benri {
 inline constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 inline constexpr char kHex[] = "0123456789ABCDEF";
 
+// Base64's line width where nothing else is asked for: the most RFC 2045
+// allows, as the window and benri-cli write it.
+inline constexpr int kBase64LineWidth = 76;
+
 // Value of each Base64 character, both alphabets; -1 outside them, -2 for "=".
 constexpr std::array<signed char, 128> MakeBase64Values()
 {

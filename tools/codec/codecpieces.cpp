@@ -3,7 +3,7 @@
 // bytes, a Shift_JIS lead byte), and hands the rest on at once.
 #include "codec.h"
 
-#include "charset/shiftjis.h"
+#include "charset/utf16.h"
 #include "codec/codecparts.h"
 
 namespace benri {
@@ -27,7 +27,7 @@ void inRuns(const TextPieces &text, Use use)
             at += take;
             if (run.size() < kRun)
                 continue;
-            const bool cut = run.back().isHighSurrogate();
+            const bool cut = IsHighSurrogate(run.back().unicode());
             const QChar kept = run.back();
             if (cut)
                 run.chop(1);
@@ -55,41 +55,28 @@ class BytesToText
 {
 public:
     BytesToText(CharsetChoice choice, const TextOut &out)
-        : m_choice(choice)
+        : m_decoder(choice)
         , m_out(out)
     {
     }
 
     void feed(QByteArrayView bytes)
     {
-        if (m_choice == CharsetChoice::UTF8) {
-            m_text.truncate(0);
-            m_utf8.feed(bytes, m_text);
-            m_out(m_text);
-            return;
-        }
-        m_pending.append(bytes);
-        const auto *p = reinterpret_cast<const unsigned char *>(m_pending.constData());
-        const auto whole = qsizetype(shiftjis::WholeCharactersEnd(p, std::size_t(m_pending.size())));
-        m_out(CharsetToText(m_pending.first(whole), m_choice));
-        m_pending.remove(0, whole);
+        m_text.truncate(0);
+        m_decoder.feed(bytes, m_text);
+        m_out(m_text);
     }
 
     void finish()
     {
         m_text.truncate(0);
-        if (m_choice == CharsetChoice::UTF8)
-            m_utf8.finish(m_text);
-        else
-            m_text = CharsetToText(std::exchange(m_pending, QByteArray()), m_choice);
+        m_decoder.finish(m_text);
         m_out(m_text);
     }
 
 private:
-    CharsetChoice m_choice;
+    CharsetDecoder m_decoder;
     const TextOut &m_out;
-    Utf8Decoder m_utf8;
-    QByteArray m_pending; // Shift_JIS cut inside a character
     QString m_text;
 };
 
@@ -112,10 +99,10 @@ bool mayHoldEncodedWord(const TextPieces &text)
 
 void Base64EncodeText(const TextPieces &text, CharsetChoice choice, const TextOut &out)
 {
-    // Whole lines of 76 characters at a time: 57 bytes each, with the line
+    // Whole lines at a time (of 76 characters, 57 bytes each), with the line
     // feed between them that the whole text would have there.
-    constexpr int kWrap = 76;
-    constexpr qsizetype kLines = 57 * 4096;
+    constexpr int kWrap = kBase64LineWidth;
+    constexpr qsizetype kLines = kWrap / 4 * 3 * 4096;
     QByteArray pending;
     bool first = true;
     auto put = [&](const QByteArray &bytes) {

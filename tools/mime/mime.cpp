@@ -7,6 +7,7 @@
 #include "charset/windows1252.h"
 #include "codec/base64writer.h"
 #include "codec/codecparts.h"
+#include "messages/messages.h"
 
 #include <algorithm>
 #include <optional>
@@ -169,14 +170,16 @@ std::string unfold(std::string_view s)
     return out;
 }
 
-[[noreturn]] void fail(std::string_view s, const Word &word, const std::string &why)
+// Raises HeaderError with `english`, a message about the word that takes
+// the word and `detail`.
+[[noreturn]] void fail(std::string_view s, const Word &word, const char *english, std::string_view detail = {})
 {
     // A word is short in any header written to the RFC; a longer one is cut.
     std::string_view shown = s.substr(word.begin, word.end - word.begin);
     std::string text(shown.substr(0, 80));
     if (shown.size() > 80)
         text += "…";
-    throw HeaderError("MIME エンコードされた語「" + text + "」" + why);
+    throw HeaderError(Tr(english, {text, detail}));
 }
 
 // The bytes of a B word; false when the text is not Base64 (padding may be
@@ -339,7 +342,7 @@ std::string DecodeHeader(std::string_view value)
     const Word *last = nullptr; // the word before, while a run goes on
     auto endRun = [&] {
         if (run && !run->finish(out))
-            fail(s, *last, std::string("に ") + nameOf(run->charset()) + " として正しくないバイトがあります");
+            fail(s, *last, TrLater("the MIME encoded-word \"%1$s\" holds bytes that are not %2$s"), nameOf(run->charset()));
         run.reset();
     };
     std::size_t at = 0;
@@ -354,15 +357,17 @@ std::string DecodeHeader(std::string_view value)
         }
         const std::optional<WordCharset> charset = charsetOf(word.label);
         if (!charset)
-            fail(s, word, "の文字コード「" + std::string(word.label) + "」には対応していません");
-        if (!(word.q ? decodeQ(word.text, bytes) : decodeB(word.text, bytes)))
-            fail(s, word, word.q ? "の Q エンコードが正しくありません" : "の BASE64 が正しくありません");
+            fail(s, word, TrLater("the MIME encoded-word \"%1$s\" is in a character set not supported: \"%2$s\""), word.label);
+        if (word.q && !decodeQ(word.text, bytes))
+            fail(s, word, TrLater("the MIME encoded-word \"%s\" is not valid Q encoding"));
+        if (!word.q && !decodeB(word.text, bytes))
+            fail(s, word, TrLater("the MIME encoded-word \"%s\" is not valid Base64"));
         if (run && run->charset() != *charset)
             endRun();
         if (!run)
             run.emplace(*charset);
         if (!run->read(bytes, out))
-            fail(s, word, std::string("に ") + nameOf(*charset) + " として正しくないバイトがあります");
+            fail(s, word, TrLater("the MIME encoded-word \"%1$s\" holds bytes that are not %2$s"), nameOf(*charset));
         last = &word;
         at = word.end;
     }

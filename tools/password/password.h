@@ -1,5 +1,7 @@
 #pragma once
 
+#include "password/passwordlength.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>

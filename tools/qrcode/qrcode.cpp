@@ -43,10 +43,9 @@ QImage ScaleQRCode(const QImage &picture, int modulePixels)
         return {};
     const QSize modules = picture.size() / kRendered;
     if (qint64(std::max(modules.width(), modules.height())) * modulePixels > kLargestExportSide)
-        throw ToolError(QStringLiteral("QRコードの画像が大きすぎます（%1×%2 ピクセル、一辺 %3 ピクセルまで）")
-                            .arg(qint64(modules.width()) * modulePixels)
-                            .arg(qint64(modules.height()) * modulePixels)
-                            .arg(kLargestExportSide));
+        throw ToolError(QTr("the QR code picture is too large (%1$s×%2$s pixels; at most %3$s pixels a side)",
+                            {QString::number(qint64(modules.width()) * modulePixels),
+                             QString::number(qint64(modules.height()) * modulePixels), QString::number(kLargestExportSide)}));
     // One pixel a module first, read from each module's top-left pixel.
     const QImage source = picture.convertToFormat(QImage::Format_RGB32);
     QImage single(modules, QImage::Format_RGB32);
@@ -77,19 +76,19 @@ QString QRErrorMessage(const QRCodeResult &result)
 {
     QString why;
     switch (result.error) {
-    case 5: why = QStringLiteral("文字列が長すぎます"); break;
-    case 6: why = QStringLiteral("文字列が空か、QRコードにできない文字を含んでいます"); break;
-    case 7: why = QStringLiteral("検査用の文字が正しくありません"); break;
-    case 8: why = QStringLiteral("設定が正しくありません"); break;
-    case 9: why = QStringLiteral("文字列を符号化できません"); break;
-    case 10: why = QStringLiteral("ファイルを読み書きできません"); break;
-    case 11: why = QStringLiteral("メモリが足りません"); break;
-    default: why = QStringLiteral("原因がわかりません（コード %1）").arg(result.error); break;
+    case 5: why = QTr("the text is too long"); break;
+    case 6: why = QTr("the text is empty or holds characters a QR code cannot"); break;
+    case 7: why = QTr("the check characters are not valid"); break;
+    case 8: why = QTr("a setting is not valid"); break;
+    case 9: why = QTr("the text cannot be encoded"); break;
+    case 10: why = QTr("a file cannot be read or written"); break;
+    case 11: why = QTr("out of memory"); break;
+    default: why = QTr("the cause is not known (code %s)", {QString::number(result.error)}); break;
     }
     QString detail = QRErrorName(result.error);
     if (!result.errorText.isEmpty())
         detail += (detail.isEmpty() ? QString() : QStringLiteral(": ")) + result.errorText;
-    QString message = QStringLiteral("QRコードを作成できません: ") + why;
+    QString message = QTr("cannot make the QR code: %s", {why});
     if (!detail.isEmpty())
         message += QStringLiteral(" [%1]").arg(detail);
     return message;

@@ -1,5 +1,6 @@
 #include "regex.h"
 
+#include "charset/utf16.h"
 #include "toolerror.h"
 
 #include <QList>
@@ -21,56 +22,56 @@ QString pcreMessage(int code)
     return QString(reinterpret_cast<const QChar *>(buffer), length);
 }
 
-// What went wrong with a pattern, in Japanese, for the mistakes people make.
+// What went wrong with a pattern, in the user's words, for the mistakes people make.
 QString compileProblem(int code)
 {
     switch (code) {
-    case 101: return QStringLiteral("パターンが \\ で終わっています");
-    case 102: return QStringLiteral("パターンが \\c で終わっています");
-    case 103: return QStringLiteral("\\ の後に使えない文字があります");
-    case 104: return QStringLiteral("{} の回数の大小が逆です");
-    case 105: return QStringLiteral("{} の回数が大きすぎます");
-    case 106: return QStringLiteral("文字クラスを閉じる「]」がありません");
-    case 107: return QStringLiteral("文字クラスの中で使えないエスケープがあります");
-    case 108: return QStringLiteral("文字クラスの範囲の大小が逆です");
-    case 109: return QStringLiteral("繰り返しの指定の前に、繰り返せるものがありません");
-    case 111: return QStringLiteral("「(?」の後に使えない文字があります");
-    case 112: return QStringLiteral("POSIX 文字クラスは [] の中でしか使えません");
-    case 114: return QStringLiteral("閉じ括弧「)」がありません");
-    case 115: return QStringLiteral("存在しないグループを参照しています");
-    case 118: return QStringLiteral("コメント「(?#」を閉じる「)」がありません");
+    case 101: return QTr("the pattern ends in \\");
+    case 102: return QTr("the pattern ends in \\c");
+    case 103: return QTr("\\ is followed by a character it cannot take");
+    case 104: return QTr("the counts in {} are the wrong way round");
+    case 105: return QTr("a count in {} is too large");
+    case 106: return QTr("a character class has no closing \"]\"");
+    case 107: return QTr("an escape that cannot stand in a character class");
+    case 108: return QTr("a range in a character class is the wrong way round");
+    case 109: return QTr("a repeat follows nothing that can be repeated");
+    case 111: return QTr("\"(?\" is followed by a character it cannot take");
+    case 112: return QTr("a POSIX character class can stand only inside []");
+    case 114: return QTr("a closing \")\" is missing");
+    case 115: return QTr("a reference to a group that does not exist");
+    case 118: return QTr("a comment \"(?#\" has no closing \")\"");
     case 119:
-    case 133: return QStringLiteral("括弧の入れ子が深すぎます");
+    case 133: return QTr("parentheses are nested too deeply");
     case 120:
-    case 186: return QStringLiteral("正規表現が大きすぎます");
-    case 121: return QStringLiteral("メモリが足りません");
-    case 122: return QStringLiteral("対応する開き括弧のない「)」があります");
-    case 124: return QStringLiteral("条件を閉じる「)」がありません");
-    case 125: return QStringLiteral("後読みの長さが一定ではありません");
-    case 130: return QStringLiteral("POSIX 文字クラスの名前が正しくありません");
-    case 134: return QStringLiteral("\\x{} や \\o{} の文字コードが大きすぎます");
+    case 186: return QTr("the regular expression is too large");
+    case 121: return QTr("out of memory");
+    case 122: return QTr("a \")\" without its \"(\"");
+    case 124: return QTr("a condition has no closing \")\"");
+    case 125: return QTr("a lookbehind is not of a fixed length");
+    case 130: return QTr("not the name of a POSIX character class");
+    case 134: return QTr("a character code in \\x{} or \\o{} is too large");
     case 135:
-    case 187: return QStringLiteral("後読みが複雑すぎます");
-    case 137: return QStringLiteral("\\F, \\L, \\l, \\N{name}, \\U, \\u は使えません");
-    case 142: return QStringLiteral("グループ名が正しくありません（閉じる記号がありません）");
-    case 143: return QStringLiteral("同じ名前のグループが二つあります");
-    case 144: return QStringLiteral("グループ名を数字で始めることはできません");
-    case 146: return QStringLiteral("\\p や \\P の書き方が正しくありません");
-    case 147: return QStringLiteral("\\p や \\P のプロパティ名が正しくありません");
-    case 150: return QStringLiteral("文字クラスの範囲が正しくありません");
-    case 157: return QStringLiteral("\\g の後に名前か番号がありません");
-    case 160: return QStringLiteral("(*VERB) の名前が正しくありません");
-    case 161: return QStringLiteral("グループの番号が大きすぎます");
-    case 162: return QStringLiteral("グループ名がありません");
-    case 164: return QStringLiteral("\\o{} に 8 進数でない文字があります");
-    case 167: return QStringLiteral("\\x{} に 16 進数でない文字があります");
-    case 168: return QStringLiteral("\\c の後には表示できる ASCII 文字が必要です");
-    case 169: return QStringLiteral("\\k の後に名前がありません");
-    case 173: return QStringLiteral("サロゲートの文字コード（U+D800〜U+DFFF）は使えません");
-    case 178: return QStringLiteral("\\x{} や \\o{} に数字がありません");
-    case 197: return QStringLiteral("グループが多すぎます");
-    case 199: return QStringLiteral("先読みや後読みの中で \\K は使えません");
-    default: return QStringLiteral("書き方に誤りがあります");
+    case 187: return QTr("a lookbehind is too complicated");
+    case 137: return QTr("\\F, \\L, \\l, \\N{name}, \\U and \\u are not supported");
+    case 142: return QTr("a group name is not valid (its closing mark is missing)");
+    case 143: return QTr("two groups have the same name");
+    case 144: return QTr("a group name cannot begin with a digit");
+    case 146: return QTr("\\p or \\P is not written correctly");
+    case 147: return QTr("not the name of a property for \\p or \\P");
+    case 150: return QTr("a range in a character class is not valid");
+    case 157: return QTr("\\g is not followed by a name or a number");
+    case 160: return QTr("not the name of a (*VERB)");
+    case 161: return QTr("a group number is too large");
+    case 162: return QTr("a group name is missing");
+    case 164: return QTr("\\o{} holds a character that is not an octal digit");
+    case 167: return QTr("\\x{} holds a character that is not a hexadecimal digit");
+    case 168: return QTr("\\c must be followed by a printable ASCII character");
+    case 169: return QTr("\\k is not followed by a name");
+    case 173: return QTr("surrogate code points (U+D800 to U+DFFF) are not allowed");
+    case 178: return QTr("\\x{} or \\o{} holds no digits");
+    case 197: return QTr("too many groups");
+    case 199: return QTr("\\K is not allowed in a lookahead or a lookbehind");
+    default: return QTr("the pattern is not written correctly");
     }
 }
 
@@ -78,12 +79,12 @@ QString compileProblem(int code)
 QString matchProblem(int code)
 {
     switch (code) {
-    case PCRE2_ERROR_MATCHLIMIT: return QStringLiteral("試す組み合わせが多すぎます");
-    case PCRE2_ERROR_DEPTHLIMIT: return QStringLiteral("入れ子の深さが上限を超えました");
+    case PCRE2_ERROR_MATCHLIMIT: return QTr("too many combinations to try");
+    case PCRE2_ERROR_DEPTHLIMIT: return QTr("the nesting went deeper than its limit");
     case PCRE2_ERROR_HEAPLIMIT:
-    case PCRE2_ERROR_NOMEMORY: return QStringLiteral("メモリが足りません");
-    case PCRE2_ERROR_JIT_STACKLIMIT: return QStringLiteral("検索に使うスタックが足りません");
-    default: return QStringLiteral("検索エンジンがエラーを返しました");
+    case PCRE2_ERROR_NOMEMORY: return QTr("out of memory");
+    case PCRE2_ERROR_JIT_STACKLIMIT: return QTr("the search ran out of stack");
+    default: return QTr("the search engine returned an error");
     }
 }
 
@@ -123,12 +124,9 @@ Matcher::Matcher(const QString &pattern)
     if (!d->code) {
         // The offset counts UTF-16 units; tell the user characters.
         const qsizetype chars = QStringView(pattern).left(qsizetype(offset)).toUcs4().size();
-        const QString where = chars == 0 ? QStringLiteral("先頭") : QStringLiteral("%1文字目の後").arg(chars);
-        throw ToolError(QStringLiteral("正規表現が正しくありません（%1）: %2 [PCRE2 %3: %4]")
-                            .arg(where)
-                            .arg(compileProblem(error))
-                            .arg(error)
-                            .arg(pcreMessage(error)));
+        const QString where = chars == 0 ? QTr("at the start") : QTr("after character %s", {QString::number(chars)});
+        throw ToolError(QTr("the regular expression is not valid (%1$s): %2$s [PCRE2 %3$s: %4$s]",
+                            {where, compileProblem(error), QString::number(error), pcreMessage(error)}));
     }
     d->jit = pcre2_jit_compile(d->code.get(), PCRE2_JIT_COMPLETE) == 0;
 }
@@ -157,7 +155,7 @@ qsizetype Matcher::ForEachMatch(const QString &subject, qsizetype most,
         pcre2_match_data_create_from_pattern(d->code.get(), nullptr));
     std::unique_ptr<pcre2_match_context, ContextDeleter> context(pcre2_match_context_create(nullptr));
     if (!match || !context)
-        throw ToolError(QStringLiteral("正規表現の検索に必要なメモリを確保できませんでした"));
+        throw ToolError(QTr("not enough memory for the search"));
     const auto *units = reinterpret_cast<PCRE2_SPTR>(subject.utf16());
     const auto length = PCRE2_SIZE(subject.size());
     std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack;
@@ -174,10 +172,8 @@ qsizetype Matcher::ForEachMatch(const QString &subject, qsizetype most,
             }
         }
         if (rc < 0 && rc != PCRE2_ERROR_NOMATCH) {
-            throw ToolError(QStringLiteral("正規表現の検索を最後まで行えませんでした: %1 [PCRE2 %2: %3]")
-                                .arg(matchProblem(rc))
-                                .arg(rc)
-                                .arg(pcreMessage(rc)));
+            throw ToolError(QTr("the search could not be finished: %1$s [PCRE2 %2$s: %3$s]",
+                                {matchProblem(rc), QString::number(rc), pcreMessage(rc)}));
         }
         return rc;
     };
@@ -193,10 +189,7 @@ qsizetype Matcher::ForEachMatch(const QString &subject, qsizetype most,
                 break;
             // No non-empty match where an empty one was: step one character on.
             options = 0;
-            from += from + 1 < length && subject.at(qsizetype(from)).isHighSurrogate()
-                        && subject.at(qsizetype(from) + 1).isLowSurrogate()
-                ? 2
-                : 1;
+            from = NextCodePoint(reinterpret_cast<const char16_t *>(subject.constData()), length, from);
             continue;
         }
         // \K can put the reported start after the end; the empty text then.

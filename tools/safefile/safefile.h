@@ -1,5 +1,8 @@
 #pragma once
 
+// The one writer of the files the program saves (SaveFile): the QR codes
+// saved from the window and from benri-cli, and the text-size cache. Plain
+// C++, for every layer.
 #include <string>
 #include <string_view>
 

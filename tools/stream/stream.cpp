@@ -7,6 +7,7 @@
 #include "charset/utf8.h"
 #include "codec/base64writer.h"
 #include "codec/codecparts.h"
+#include "messages/messages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -240,15 +241,15 @@ public:
 private:
     [[noreturn]] void fail() const
     {
-        const std::string where = "（オフセット " + std::to_string(m_reader.faultOffset()) + "）";
+        const std::string offset = std::to_string(m_reader.faultOffset());
         if (m_reader.fault() == base32::Reader::Fault::CutGroup)
-            throw StreamError("BASE32 の組が途中で切れていて、バイトになりません" + where);
+            throw StreamError(Tr("a Base32 group is cut short and makes no byte (offset %s)", {offset}));
         const unsigned char byte = m_reader.faultByte();
         if (byte > 0x20 && byte < 0x7F)
-            throw StreamError("BASE32 では使えない文字「" + std::string(1, char(byte)) + "」があります" + where);
+            throw StreamError(Tr("the character \"%1$s\" is not Base32 (offset %2$s)", {std::string(1, char(byte)), offset}));
         static const char kDigits[] = "0123456789ABCDEF";
-        throw StreamError(std::string("BASE32 では使えないバイト 0x") + kDigits[byte >> 4] + kDigits[byte & 15]
-                          + " があります" + where);
+        const char value[] = {kDigits[byte >> 4], kDigits[byte & 15], '\0'};
+        throw StreamError(Tr("the byte 0x%1$s is not Base32 (offset %2$s)", {value, offset}));
     }
 
     base32::Reader m_reader;
@@ -337,8 +338,7 @@ private:
             const auto b = static_cast<unsigned char>(in[n - back]);
             if ((b & 0xC0) == 0x80)
                 continue; // a continuation byte: its lead is further back
-            const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-            return length > back ? back : 0;
+            return std::size_t(LeadOf(b).length) > back ? back : 0;
         }
         return 0;
     }
@@ -374,8 +374,8 @@ private:
                 char32_t bad = 0;
                 const char *stop = shiftjis::FromUtf8(text.data(), text.data() + check.valid, o, &bad);
                 if (stop != text.data() + check.valid)
-                    throw StreamError(shiftjis::UnencodableMessage(bad) + "（オフセット "
-                                      + std::to_string(m_offset + i + std::size_t(stop - text.data())) + "）");
+                    throw StreamError(Tr("%1$s (offset %2$s)", {shiftjis::UnencodableMessage(bad),
+                                                                std::to_string(m_offset + i + std::size_t(stop - text.data()))}));
             } else {
                 std::memcpy(o, text.data(), check.valid);
                 o += check.valid;
@@ -506,8 +506,8 @@ private:
         shrinkTo(out, o);
         count(utf8.substr(0, std::size_t(stop - utf8.data())));
         if (stop != utf8.data() + utf8.size())
-            throw StreamError(std::to_string(m_line) + "行目 " + std::to_string(m_column + 1)
-                              + "文字目: " + UnencodableMessage(Writer::kName, bad));
+            throw StreamError(Tr("line %1$s, character %2$s: %3$s", {std::to_string(m_line), std::to_string(m_column + 1),
+                                                                    UnencodableMessage(Writer::kName, bad)}));
     }
 
     // Moves the line and character count past `utf8`: a character is a
@@ -572,37 +572,8 @@ struct Iso2022JpWriter
     iso2022jp::Encoder encoder;
 };
 
-// Shift_JIS in, UTF-8 out: a lead byte at a piece's end waits for its
-// second byte.
-class ShiftJisToUtf8 final : public ByteStream
-{
-public:
-    void Feed(std::string_view in, std::string &out) override
-    {
-        std::string data;
-        in = afterCarry(m_carry, in, data);
-        const std::size_t i = shiftjis::WholeCharactersEnd(reinterpret_cast<const unsigned char *>(in.data()), in.size());
-        convert(in.substr(0, i), out);
-        m_carry.assign(in.substr(i));
-    }
-    void Finish(std::string &out) override
-    {
-        convert(m_carry, out);
-        m_carry.clear();
-    }
-
-private:
-    static void convert(std::string_view sjis, std::string &out)
-    {
-        char *o = grow(out, sjis.size() * 3);
-        shrinkTo(out, shiftjis::ToUtf8(sjis.data(), sjis.data() + sjis.size(), o));
-    }
-
-    std::string m_carry;
-};
-
-// A Japanese set in, UTF-8 out, by a decoder that keeps what a piece's end
-// cuts short.
+// A Japanese set in, UTF-8 out, by its decoder, which keeps what a piece's
+// end cuts short (a lead byte waiting for its second).
 template <typename Decoder>
 class JapaneseToUtf8 final : public ByteStream
 {
@@ -668,7 +639,7 @@ private:
             m_stage = std::make_unique<Unchanged>();
             break;
         case GuessedCharset::ShiftJis:
-            m_stage = std::make_unique<ShiftJisToUtf8>();
+            m_stage = std::make_unique<JapaneseToUtf8<shiftjis::Decoder>>();
             break;
         case GuessedCharset::EucJp:
             m_stage = std::make_unique<JapaneseToUtf8<eucjp::Decoder>>();
@@ -714,7 +685,7 @@ std::unique_ptr<ByteStream> MakeTextToCharset(CharsetChoice choice)
 std::unique_ptr<ByteStream> MakeCharsetToText(CharsetChoice choice)
 {
     if (choice == CharsetChoice::ShiftJIS)
-        return std::make_unique<ShiftJisToUtf8>();
+        return std::make_unique<JapaneseToUtf8<shiftjis::Decoder>>();
     return std::make_unique<Utf8ToText>();
 }
 

@@ -5,6 +5,7 @@
 
 #include "charset/charsetchoice.h"
 #include "charset/guess.h"
+#include "codec/codecparts.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,7 +41,7 @@ public:
 // line feed, as the command-line base64 writes them; with 0, one line and
 // no line feed at all. What is kept between pieces does not grow with the
 // width.
-std::unique_ptr<ByteStream> MakeBase64Encoder(std::int64_t lineWrap = 76);
+std::unique_ptr<ByteStream> MakeBase64Encoder(std::int64_t lineWrap = kBase64LineWidth);
 // Lenient, as the window reads Base64: white space and other characters
 // outside the alphabet are skipped, "-" and "_" read as "+" and "/", and
 // "=" ends a group.

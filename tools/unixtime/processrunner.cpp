@@ -52,7 +52,7 @@ Ending runBounded(const QString &program, const QStringList &arguments, QDeadlin
 
     process.start(program, arguments);
     if (!process.waitForStarted(int(std::max<qint64>(1000, deadline.remainingTime()))))
-        throw ToolError(QStringLiteral("コマンド %1 を起動できませんでした: %2").arg(program, process.errorString()));
+        throw ToolError(QTr("could not start the command %1$s: %2$s", {program, process.errorString()}));
     timer.start(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
     if (process.state() != QProcess::NotRunning)
         loop.exec();
@@ -124,22 +124,21 @@ ProcessOutcome ProcessRunner::Run(const QString &commandLine) const
     const QDeadlineTimer deadline(std::chrono::seconds(m_limits.seconds));
     QStringList words = Translate(commandLine, deadline);
     if (words.isEmpty())
-        throw ToolError(QStringLiteral("実行するコマンドがありません"));
+        throw ToolError(QTr("no command to run"));
     const QString program = words.takeFirst();
     ProcessOutcome outcome;
     switch (runBounded(program, words, deadline, m_limits.outputBytes, outcome)) {
     case Ending::Finished:
         return outcome;
     case Ending::TimedOut:
-        throw ToolError(QStringLiteral("%1 が %2 秒以内に終わらなかったため、止めました").arg(commandLine).arg(m_limits.seconds));
+        throw ToolError(QTr("stopped %1$s, which did not end within %2$s seconds", {commandLine, QString::number(m_limits.seconds)}));
     case Ending::TooMuchOutput:
-        throw ToolError(QStringLiteral("%1 の出力が長すぎるため、止めました（%2 バイトまで）")
-                            .arg(commandLine)
-                            .arg(m_limits.outputBytes));
+        throw ToolError(QTr("stopped %1$s, whose output was too long (at most %2$s bytes)",
+                            {commandLine, QString::number(m_limits.outputBytes)}));
     case Ending::Interrupted:
         break;
     }
-    throw ToolError(QStringLiteral("%1 を中断しました").arg(commandLine));
+    throw ToolError(QTr("interrupted %s", {commandLine}));
 }
 
 } // namespace benri

@@ -37,12 +37,13 @@ std::optional<QString> ConvertUnixTimeChecked(const QString &text, const Process
     if (outcome.succeeded() && !outcome.output.isEmpty())
         return QString::fromLocal8Bit(outcome.output);
     const QString said = QString::fromLocal8Bit(outcome.errors).trimmed();
-    QString why = outcome.crashed ? QStringLiteral("異常終了しました")
-        : outcome.exitCode != 0   ? QStringLiteral("終了コード %1 で終わりました").arg(outcome.exitCode)
-                                  : QStringLiteral("何も出力しませんでした");
+    QString why = outcome.crashed ? QTr("%s crashed", {commandLine})
+        : outcome.exitCode != 0
+        ? QTr("%1$s ended with exit status %2$s", {commandLine, QString::number(outcome.exitCode)})
+        : QTr("%s printed nothing", {commandLine});
     if (!said.isEmpty())
         why += QStringLiteral(": ") + said;
-    throw ToolError(QStringLiteral("%1 が%2").arg(commandLine, why));
+    throw ToolError(why);
 }
 
 } // namespace benri
