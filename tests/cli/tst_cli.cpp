@@ -9,6 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSet>
@@ -113,6 +116,16 @@ QString jisX0208Text()
         if (c != 0xFFFD && c != 0x3000 && !apart.contains(c))
             text += QString::fromUcs4(&c, 1);
     return text;
+}
+
+// Header values and what Python's email.header made of them; see
+// fixtures/make-mime-table.py.
+QJsonObject mimeReferences()
+{
+    QFile file(QStringLiteral(BENRI_FIXTURES "/mime-headers.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 // What an outside encoder makes of `bytes` as `command` encodes: base64,
@@ -341,6 +354,106 @@ private slots:
         QCOMPARE(QString::fromUtf8(r.out), QString::fromUtf8(reference.out));
     }
 
+    // Header values as Python's email.header reads them (the recorded
+    // fixture): real shapes decoded, unknown charsets and bytes a charset
+    // does not read named by their word, with nothing written.
+    void mimeDecodesAsPython_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("fails");
+        for (const QJsonValue &row : mimeReferences().value(QLatin1String("decode")).toArray()) {
+            const QJsonObject o = row.toObject();
+            QTest::addRow("%s", qPrintable(o.value(QLatin1String("name")).toString()))
+                << o.value(QLatin1String("input")).toString() << o.value(QLatin1String("output")).toString()
+                << o.contains(QLatin1String("error"));
+        }
+    }
+    void mimeDecodesAsPython()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(bool, fails);
+        if (fails) {
+            const Result r = cli({QStringLiteral("mime"), QStringLiteral("-d")}, input.toUtf8() + '\n');
+            QCOMPARE(r.status, 2);
+            QCOMPARE(r.out, QByteArray());
+            // The word at fault is named.
+            QVERIFY2(r.err.contains(input.section(u'?', 0, 3).toUtf8()), r.err.constData());
+            return;
+        }
+        QCOMPARE(QString::fromUtf8(both({QStringLiteral("mime"), QStringLiteral("-d")}, input.toUtf8() + '\n')), output + u'\n');
+    }
+
+    // The program's values, read by Python's email.header: the recorded
+    // texts in each charset, in lines of at most 76 characters.
+    void mimeEncodesForPython_data()
+    {
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QString>("text");
+        for (const QJsonValue &row : mimeReferences().value(QLatin1String("encode")).toArray()) {
+            const QJsonObject o = row.toObject();
+            const QString text = o.value(QLatin1String("text")).toString();
+            QTest::addRow("%s %s", qPrintable(o.value(QLatin1String("charset")).toString()), qPrintable(text.left(12)))
+                << o.value(QLatin1String("charset")).toString() << text;
+        }
+    }
+    void mimeEncodesForPython()
+    {
+        QFETCH(QString, charset);
+        QFETCH(QString, text);
+        const QByteArray value = both({QStringLiteral("mime"), QStringLiteral("--charset"), charset}, text.toUtf8() + '\n');
+        QVERIFY(value.endsWith('\n'));
+        for (const QByteArray &line : value.chopped(1).split('\n'))
+            QVERIFY2(line.size() <= 76, line.constData());
+        const Result read = runProgram(QStringLiteral("python3"),
+                                       {QStringLiteral("-c"),
+                                        QStringLiteral("import sys\n"
+                                                       "from email.header import decode_header, make_header\n"
+                                                       "sys.stdout.buffer.write(str(make_header(decode_header(sys.stdin.read()))).encode())")},
+                                       value);
+        QCOMPARE(read.status, 0);
+        QCOMPARE(QString::fromUtf8(read.out), text);
+        QCOMPARE(QString::fromUtf8(cli({QStringLiteral("mime"), QStringLiteral("-d")}, value).out), text + u'\n');
+    }
+
+    // --charset auto: the set nkf -g names for each text of the recorded
+    // corpus (but well-formed UTF-8 that is not ASCII, which is always
+    // UTF-8), said on standard error, and the text as iconv reads it in the
+    // set it was written in ("bytes": short samples with no such set).
+    void guessesAsNkf_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("nkf");
+        QTest::addColumn<QString>("madeAs");
+        QFile file(QStringLiteral(BENRI_FIXTURES "/guess-corpus.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        int i = 0;
+        while (!file.atEnd()) {
+            const QList<QByteArray> f = file.readLine().trimmed().split(' ');
+            if (f.size() == 3)
+                QTest::addRow("%d: %s", i++, f[0].constData()) << QByteArray::fromHex(f[2]) << QString::fromLatin1(f[0]) << QString::fromLatin1(f[1]);
+        }
+    }
+    void guessesAsNkf()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, nkf);
+        QFETCH(QString, madeAs);
+        const QHash<QString, QString> said = {{"CP932", "Shift_JIS"}, {"CP51932", "EUC-JP"}};
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0; });
+        const QString expected = !ascii && QString::fromUtf8(bytes).toUtf8() == bytes ? QStringLiteral("UTF-8") : said.value(nkf, nkf);
+        const Result r = cli({QStringLiteral("base64"), QStringLiteral("-d"), QStringLiteral("--charset"), QStringLiteral("auto")},
+                             runProgram(QStringLiteral("base64"), {}, bytes).out);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("benri-cli: standard input: read as %1 (the character set guessed)\n").arg(expected));
+        if (madeAs == QLatin1String("bytes"))
+            return;
+        const Result reference = runProgram(QStringLiteral("iconv"), {QStringLiteral("-f"), madeAs, QStringLiteral("-t"), QStringLiteral("UTF-8")}, bytes);
+        QCOMPARE(reference.status, 0);
+        QCOMPARE(QString::fromUtf8(r.out), QString::fromUtf8(reference.out));
+    }
+
     // Decoded text as Python reads it (urllib's unquote, b64decode then
     // decode with errors="replace"): characters between escapes are text in
     // the chosen set, and bytes that make no character become U+FFFD, in
@@ -548,6 +661,21 @@ private slots:
         QTest::newRow("unknown command") << QStringList{"base65"} << QByteArray() << QByteArray("\"base65\" is not a command");
         QTest::newRow("no command") << QStringList{} << QByteArray() << QByteArray("Usage: benri-cli COMMAND");
         QTest::newRow("bad charset") << QStringList{"base64", "--charset", "latin1"} << QByteArray() << QByteArray("latin1");
+        QTest::newRow("auto to encode") << QStringList{"uri", "--charset", "auto"} << QByteArray("x")
+                                        << QByteArray("--charset auto guesses the set of decoded text; to encode, name the set");
+        QTest::newRow("auto to encode, in Japanese") << QStringList{"base64", "--charset=AUTO"} << QByteArray("x")
+                                                     << QStringLiteral("文字コードを推定するのはデコードのときだけです").toUtf8();
+        QTest::newRow("mime: auto") << QStringList{"mime", "--charset", "auto"} << QByteArray("x")
+                                    << QByteArray("\"auto\" is not one of the character sets (utf8, sjis, euc-jp, iso-2022-jp)");
+        QTest::newRow("mime: a charset to decode") << QStringList{"mime", "-d", "--charset", "sjis"} << QByteArray("x")
+                                                   << QByteArray("--charset is for encoding");
+        QTest::newRow("mime: not in ISO-2022-JP") << QStringList{"mime", "--charset", "iso-2022-jp"} << QStringLiteral("件名😀").toUtf8()
+                                                  << QStringLiteral("ISO-2022-JP で表せない文字があります: 「😀」(U+1F600)").toUtf8();
+        QTest::newRow("mime: not UTF-8") << QStringList{"mime"} << QByteArray("ab\xff")
+                                         << QByteArray("standard input: ");
+        QTest::newRow("mime: bytes Shift_JIS does not read") << QStringList{"mime", "-d"} << QByteArray("=?Shift_JIS?B?gQ==?=")
+                                                             << QByteArray("=?Shift_JIS?B?gQ==?=");
+        QTest::newRow("mime: extra FILE") << QStringList{"mime", "f1", "f2"} << QByteArray() << QByteArray("extra operand 'f2'");
         QTest::newRow("short password") << QStringList{"password", "-l", "7"} << QByteArray() << QByteArray("8 to 256");
         QTest::newRow("not in Shift_JIS") << QStringList{"base64", "--charset", "sjis"} << QStringLiteral("一行目\n二行目の😀").toUtf8()
                                           << QStringLiteral("2行目 5文字目: Shift_JIS で表せない文字があります: 「😀」(U+1F600)").toUtf8();
