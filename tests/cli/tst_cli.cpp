@@ -454,6 +454,31 @@ private slots:
         QCOMPARE(QString::fromUtf8(r.out), QString::fromUtf8(reference.out));
     }
 
+    // The guess is one line on standard error, in the language of the
+    // locale, for every codec; the text goes to standard output alone.
+    void guessIsSaid_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("said");
+        const QByteArray euc("\xc6\xfc\xcb\xdc\xb8\xec"); // 日本語
+        QTest::newRow("base64, in English") << "base64" << euc.toBase64() << "benri-cli: standard input: read as EUC-JP (the character set guessed)\n";
+        QTest::newRow("base32, in Japanese") << "base32" << QByteArray("Y36MXXFY5Q\n")
+                                             << QStringLiteral("benri-cli: 標準入力: EUC-JP として読みました（推定した文字コード）\n");
+        QTest::newRow("uri, in Japanese") << "uri" << QByteArray("%1B%24BF%7CK%5C8l%1B%28B")
+                                          << QStringLiteral("benri-cli: 標準入力: ISO-2022-JP として読みました（推定した文字コード）\n");
+    }
+    void guessIsSaid()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, said);
+        const Result r = cli({command, QStringLiteral("-d"), QStringLiteral("--charset"), QStringLiteral("auto")}, input, localeOf(said.toUtf8()));
+        QCOMPARE(r.status, 0);
+        QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("日本語"));
+        QCOMPARE(QString::fromUtf8(r.err), said);
+    }
+
     // Decoded text as Python reads it (urllib's unquote, b64decode then
     // decode with errors="replace"): characters between escapes are text in
     // the chosen set, and bytes that make no character become U+FFFD, in
