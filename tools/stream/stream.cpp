@@ -391,7 +391,9 @@ private:
         m_offset += n;
     }
 
-    // Well-formed UTF-8 in the chosen set, as eucjp::FromUtf8 writes it.
+    // Writes well-formed UTF-8 [in, end) at `o` in the chosen set; stops
+    // before a character the set cannot hold (given in `*bad`) and returns
+    // where it stopped.
     const char *encodeText(const char *in, const char *end, char *&o, char32_t *bad) const
     {
         switch (*m_text) {
