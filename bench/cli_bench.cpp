@@ -4,6 +4,7 @@
 
 #include "charset/charset.h"
 #include "codec/codec.h"
+#include "stream/stream.h"
 
 #include <QFile>
 #include <QProcess>
@@ -100,6 +101,15 @@ qint64 peakWhileStreaming(const QString &source, const QStringList &command)
     return -1;
 }
 
+// `utf8` in one of the Japanese sets, as the program's own stream writes it.
+QByteArray convertedBy(std::unique_ptr<benri::ByteStream> stage, const QByteArray &utf8)
+{
+    std::string out;
+    stage->Feed(std::string_view(utf8.constData(), std::size_t(utf8.size())), out);
+    stage->Finish(out);
+    return QByteArray::fromStdString(out);
+}
+
 } // namespace
 
 void registerCli()
@@ -113,6 +123,12 @@ void registerCli()
     const QString base64File = writeFile(QStringLiteral("cli-base64"), benri::EncodeBase64(utf8, 76).toLatin1());
     const QString sjisFile = writeFile(QStringLiteral("cli-sjis"), sjis);
     const QString sjisBase64File = writeFile(QStringLiteral("cli-sjis-base64"), benri::EncodeBase64(sjis, 76).toLatin1());
+    const QByteArray euc = convertedBy(benri::MakeTextToEucJp(), utf8);
+    const QByteArray iso = convertedBy(benri::MakeTextToIso2022Jp(), utf8);
+    const QString eucFile = writeFile(QStringLiteral("cli-euc"), euc);
+    const QString eucBase64File = writeFile(QStringLiteral("cli-euc-base64"), benri::EncodeBase64(euc, 76).toLatin1());
+    const QString isoFile = writeFile(QStringLiteral("cli-iso"), iso);
+    const QString isoBase64File = writeFile(QStringLiteral("cli-iso-base64"), benri::EncodeBase64(iso, 76).toLatin1());
 
     struct Pair
     {
@@ -132,6 +148,13 @@ void registerCli()
         // for the character set alone.
         {"ShiftJisEncode", {kCli, "base64", "--charset", "sjis"}, utf8File, {"iconv", "-f", "UTF-8", "-t", "CP932"}, utf8File},
         {"ShiftJisDecode", {kCli, "base64", "-d", "--charset", "sjis"}, sjisBase64File, {"iconv", "-f", "CP932", "-t", "UTF-8"}, sjisFile},
+        {"EucJpEncode", {kCli, "base64", "--charset", "euc-jp"}, utf8File, {"iconv", "-f", "UTF-8", "-t", "EUC-JP"}, utf8File},
+        {"EucJpDecode", {kCli, "base64", "-d", "--charset", "euc-jp"}, eucBase64File, {"iconv", "-f", "EUC-JP", "-t", "UTF-8"}, eucFile},
+        {"Iso2022JpEncode", {kCli, "base64", "--charset", "iso-2022-jp"}, utf8File,
+         {"iconv", "-f", "UTF-8", "-t", "ISO-2022-JP"}, utf8File},
+        {"Iso2022JpDecode", {kCli, "base64", "-d", "--charset", "iso-2022-jp"}, isoBase64File,
+         {"iconv", "-f", "ISO-2022-JP", "-t", "UTF-8"}, isoFile},
+        {"GuessedDecode", {kCli, "base64", "-d", "--charset", "auto"}, eucBase64File, {"iconv", "-f", "EUC-JP", "-t", "UTF-8"}, eucFile},
         {"UriEncode", {kCli, "uri"}, utf8File, {"python3", "-c", quote}, utf8File},
     };
     for (const Pair &pair : pairs) {
@@ -160,6 +183,10 @@ void registerCli()
         {"uri -d", QStringLiteral("yes %E6%97%A5%E6%9C%AC | ") + gib, {kCli, "uri", "-d"}},
         {"base64 --charset sjis", QStringLiteral("yes 日本語のテキスト | ") + gib, {kCli, "base64", "--charset", "sjis"}},
         {"base64 -d --charset sjis", QStringLiteral("yes k/qWe4zqgsyDZYNMg1iDZw== | ") + gib, {kCli, "base64", "-d", "--charset", "sjis"}},
+        {"base64 --charset iso-2022-jp", QStringLiteral("yes 日本語のテキスト | ") + gib, {kCli, "base64", "--charset", "iso-2022-jp"}},
+        {"base64 -d --charset euc-jp", QStringLiteral("yes xvzL3LjspM6lxqWtpbmlyA== | ") + gib, {kCli, "base64", "-d", "--charset", "euc-jp"}},
+        {"base64 -d --charset auto", QStringLiteral("yes GyRCRnxLXDhsJE4lRiUtJTklSBsoQg== | ") + gib,
+         {kCli, "base64", "-d", "--charset", "auto"}},
         // One line wider than the whole input: still a stream.
         {"base64 -w 2000000000", QStringLiteral("head -c 1073741824 /dev/zero"), {kCli, "base64", "-w", "2000000000"}},
     };

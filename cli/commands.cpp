@@ -82,6 +82,13 @@ int run(const CodecCommand &c)
     return 0;
 }
 
+int run(const MimeCommand &c)
+{
+    Input input(c.input.path);
+    ConvertMime(c, input, WriteOut);
+    return 0;
+}
+
 int run(const RegexCommand &c)
 {
     const Matcher matcher(textOf(QByteArrayView(c.pattern.data(), qsizetype(c.pattern.size()))));

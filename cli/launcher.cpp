@@ -1,8 +1,8 @@
 // benri-cli's own executable: parses the command line, answers help and
-// version and runs the codecs itself, and hands every other command to the
-// tools, which live in a library of their own beside it: loading the
-// toolkit takes many times longer than encoding a line. It speaks the
-// language of the user's locale from its first word.
+// version and runs the codecs and mime itself, and hands every other
+// command to the tools, which live in a library of their own beside it:
+// loading the toolkit takes many times longer than encoding a line. It
+// speaks the language of the user's locale from its first word.
 #include "codecs.h"
 #include "io.h"
 #include "options.h"
@@ -91,6 +91,8 @@ int main(int argc, char **argv)
     }
     if (const auto *codec = std::get_if<CodecCommand>(&command))
         return RunCodecCommand(*codec);
+    if (const auto *mime = std::get_if<MimeCommand>(&command))
+        return RunMimeCommand(*mime);
     void *tools = openTools(folder);
     if (!tools)
         return kFailed;

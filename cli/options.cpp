@@ -225,55 +225,66 @@ std::variant<Command, UsageError> parseWith(const Spec<T> &spec, const std::vect
 }
 
 // The character sets --charset names, each under the names it answers to:
-// the first is the one the help and the completion give.
+// the first is the one the help and the completion give. "auto" (no set)
+// is the guess, for decoding alone.
 struct CharsetName
 {
     std::vector<std::string> names;
-    CharsetChoice choice;
+    std::optional<TextCharset> charset;
 };
 
 const std::vector<CharsetName> &charsetNames()
 {
     static const std::vector<CharsetName> names = {
-        {{"utf8", "utf-8"}, CharsetChoice::UTF8},
-        {{"sjis", "shift_jis", "shiftjis"}, CharsetChoice::ShiftJIS},
+        {{"utf8", "utf-8"}, TextCharset::Utf8},
+        {{"sjis", "shift_jis", "shiftjis"}, TextCharset::ShiftJis},
+        {{"euc-jp", "eucjp", "euc_jp"}, TextCharset::EucJp},
+        {{"iso-2022-jp", "iso2022jp", "jis"}, TextCharset::Iso2022Jp},
+        {{"auto"}, std::nullopt},
     };
     return names;
 }
 
-std::vector<std::string> charsetChoices()
+std::vector<std::string> charsetChoices(bool guess)
 {
     std::vector<std::string> first;
     for (const CharsetName &charset : charsetNames())
-        first.push_back(charset.names.front());
+        if (guess || charset.charset)
+            first.push_back(charset.names.front());
     return first;
 }
 
-std::optional<std::string> setCharset(std::optional<CharsetChoice> &charset, const std::string &value)
+// The set `value` names (none for "auto", where `guess` allows it).
+std::optional<std::string> charsetNamed(const std::string &value, bool guess, std::optional<TextCharset> &charset)
 {
     std::string name;
     for (const char c : value)
         name += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     for (const CharsetName &known : charsetNames()) {
+        if (!guess && !known.charset)
+            continue;
         for (const std::string &spelling : known.names) {
             if (name == spelling) {
-                charset = known.choice;
+                charset = known.charset;
                 return std::nullopt;
             }
         }
     }
-    return Tr("\"%1$s\" is not one of the character sets (%2$s)", {value, joined(charsetChoices(), ", ")});
+    return Tr("\"%1$s\" is not one of the character sets (%2$s)", {value, joined(charsetChoices(guess), ", ")});
 }
 
-template <typename T>
-Option<T> charsetOption()
+Option<CodecCommand> codecCharsetOption()
 {
     return {0,
             "charset",
-            joined(charsetChoices(), "|"),
+            joined(charsetChoices(true), "|"),
             {TrLater("Work on text in this character set rather than on bytes as they are (see above).")},
-            [](T &c, const std::string &v) { return setCharset(c.charset, v); },
-            charsetChoices()};
+            [](CodecCommand &c, const std::string &v) {
+                std::optional<std::string> why = charsetNamed(v, true, c.charset);
+                c.guessCharset = !why && !c.charset;
+                return why;
+            },
+            charsetChoices(true)};
 }
 
 template <typename T>
@@ -335,9 +346,12 @@ const Spec<PasswordCommand> kPassword{
 // How the codecs treat text in a character set, said in each one's help.
 const Words kCharsetNote{
     TrLater("With --charset, text to encode must be UTF-8 (the offset of a byte that is not is\n"
-            "named) and is encoded in the set; decoded bytes are read in the set and written as\n"
-            "UTF-8, and in either set each run of bytes that makes no character becomes U+FFFD,\n"
-            "as browsers read them.")};
+            "named) and is encoded in the set (ISO-2022-JP ends in ASCII, half-width katakana\n"
+            "become full-width; a character the set cannot hold is an error that names it);\n"
+            "decoded bytes are read in the set and written as UTF-8, and in every set each run\n"
+            "of bytes that makes no character becomes U+FFFD, as browsers read them. Decoding,\n"
+            "--charset auto guesses UTF-8, Shift_JIS, EUC-JP or ISO-2022-JP from the bytes and\n"
+            "names the guess on standard error.")};
 
 // A codec command: its own paragraphs and options between -d and --charset;
 // each reads one FILE.
@@ -346,7 +360,7 @@ Spec<CodecCommand> codecSpec(const char *name, CodecCommand::Codec which, Words 
 {
     std::vector<Option<CodecCommand>> options{decodeOption<CodecCommand>()};
     options.insert(options.end(), own.begin(), own.end());
-    options.push_back(charsetOption<CodecCommand>());
+    options.push_back(codecCharsetOption());
     options.push_back(helpOption<CodecCommand>());
     CodecCommand start;
     start.codec = which;
@@ -355,7 +369,11 @@ Spec<CodecCommand> codecSpec(const char *name, CodecCommand::Codec which, Words 
             std::move(summary),
             std::move(details),
             std::move(options),
-            [](CodecCommand &c, std::vector<std::string> &operands) { return oneInput(c.input, operands); },
+            [](CodecCommand &c, std::vector<std::string> &operands) -> std::optional<std::string> {
+                if (c.guessCharset && !c.decode)
+                    return Tr("--charset auto guesses the set of decoded text; to encode, name the set");
+                return oneInput(c.input, operands);
+            },
             true,
             false,
             start};
@@ -388,7 +406,8 @@ const Spec<CodecCommand> kUri = codecSpec(
               "bytes back. Large inputs are streamed.")},
      kCharsetNote,
      {TrLater("Decoding with --charset, the characters that are not escapes are encoded in\n"
-              "the set before the escapes' bytes join them, so that \"あ%%82%%A0\" is \"ああ\" in sjis.")}});
+              "the set before the escapes' bytes join them, so that \"あ%%82%%A0\" is \"ああ\" in sjis\n"
+              "(with auto they stay as they are, UTF-8).")}});
 
 const Spec<CodecCommand> kBase32 = codecSpec(
     "base32", CodecCommand::Codec::Base32,
@@ -398,6 +417,33 @@ const Spec<CodecCommand> kBase32 = codecSpec(
               "any other character, and a last group too short to hold a byte, is an error that\n"
               "names its offset. Large inputs are streamed.")},
      kCharsetNote});
+
+const Spec<MimeCommand> kMime{
+    "mime",
+    TrLater("[options] [FILE]"),
+    {TrLater("Encode FILE (or standard input) as a mail header value of B encoded-words, or decode one.")},
+    {{TrLater("The whole input is read first. Encoding, the input is one value: one line ending\n"
+              "(LF or CR LF) at its very end is left out. The words hold whole characters (in\n"
+              "ISO-2022-JP each ends in ASCII), in lines of at most 76 characters folded with a\n"
+              "line feed and a space; a line feed ends the value. A character the set cannot\n"
+              "hold, and a byte that is not UTF-8, is an error that names it.")},
+     {TrLater("Decoding reads B and Q words, each in its own charset (UTF-8, US-ASCII,\n"
+              "ISO-8859-1, Shift_JIS or CP932, EUC-JP, ISO-2022-JP), joins adjacent words of one\n"
+              "charset before reading them, and keeps the text between words. An unknown charset,\n"
+              "or bytes the charset does not read, is an error that names the word; nothing is\n"
+              "written then.")}},
+    {decodeOption<MimeCommand>(),
+     {0, "charset", joined(charsetChoices(false), "|"), {TrLater("The charset of the words made when encoding (utf8).")},
+      [](MimeCommand &c, const std::string &v) { return charsetNamed(v, false, c.charset); },
+      charsetChoices(false)},
+     helpOption<MimeCommand>()},
+    [](MimeCommand &c, std::vector<std::string> &operands) -> std::optional<std::string> {
+        if (c.decode && c.charset)
+            return Tr("decoding reads each word in the charset it names; --charset is for encoding");
+        return oneInput(c.input, operands);
+    },
+    true,
+};
 
 const Spec<RegexCommand> kRegex{
     "regex",
@@ -527,7 +573,7 @@ Entry entry(const Spec<T> &spec)
 const std::vector<Entry> &commands()
 {
     static const std::vector<Entry> table = {
-        entry(kPassword), entry(kBase64), entry(kUri), entry(kBase32), entry(kRegex), entry(kUnixtime), entry(kQr),
+        entry(kPassword), entry(kBase64), entry(kUri), entry(kBase32), entry(kMime), entry(kRegex), entry(kUnixtime), entry(kQr),
     };
     return table;
 }
@@ -538,9 +584,10 @@ std::string MainHelp()
 {
     std::string text = Tr("Usage: benri-cli COMMAND [options] [arguments]") + std::string("\n")
         + Tr("The six tools of the benri window on the command line: the same pools, codecs\n"
-             "(UTF-8 or the web's Shift_JIS), regular expressions, time conversion and QR codes.\n"
-             "Input comes from FILE, or from standard input when none is given. The codecs\n"
-             "stream inputs of any size; regex and unixtime read their whole input first.")
+             "(UTF-8, the web's Shift_JIS, EUC-JP or ISO-2022-JP), mail header values,\n"
+             "regular expressions, time conversion and QR codes. Input comes from FILE, or\n"
+             "from standard input when none is given. The codecs stream inputs of any size;\n"
+             "mime, regex and unixtime read their whole input first.")
         + "\n\n" + Tr("Commands:") + "\n";
     for (const Entry &command : commands()) {
         std::string left = command.name;
@@ -552,6 +599,8 @@ std::string MainHelp()
         + Tr("Show the version.") + "\n\n" + Tr("Exit status: 0 on success, 2 on any error (regex: 1 when nothing matches).")
         + "\n\n" + Tr("Examples:") + "\n"
         + "  benri-cli base64 --charset sjis notes.txt\n"
+          "  benri-cli base64 -d --charset auto attachment.b64\n"
+          "  benri-cli mime --charset iso-2022-jp subject.txt\n"
           "  echo 'id=12345 at 1700000000' | benri-cli regex -a '[0-9]+'\n"
           "  benri-cli qr -o site.png https://example.com/\n";
     return text;

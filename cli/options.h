@@ -45,7 +45,18 @@ struct CodecCommand
     bool decode = false;
     std::int64_t wrap = kBase64LineWidth; // Base64's columns a line; 0 for one line
     // The set the text's bytes are in; none for bytes as they are.
-    std::optional<CharsetChoice> charset;
+    std::optional<TextCharset> charset;
+    // Decoding: the set guessed from the decoded bytes (--charset auto).
+    bool guessCharset = false;
+    InputFile input;
+};
+
+// A mail header value: text made into B encoded-words in `charset`, or
+// encoded-words decoded, each in its own charset.
+struct MimeCommand
+{
+    bool decode = false;
+    std::optional<TextCharset> charset; // encoding; none for UTF-8
     InputFile input;
 };
 
@@ -76,7 +87,7 @@ struct Print
     std::string text;
 };
 
-using Command = std::variant<Print, PasswordCommand, CodecCommand, RegexCommand, UnixtimeCommand, QrCommand>;
+using Command = std::variant<Print, PasswordCommand, CodecCommand, MimeCommand, RegexCommand, UnixtimeCommand, QrCommand>;
 
 // A command line that cannot be run: the message says why (and how to ask
 // for help).

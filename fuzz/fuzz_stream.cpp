@@ -53,6 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         [] { return MakeTextToCharset(CharsetChoice::ShiftJIS); },
         [] { return MakeUriTextDecoder(CharsetChoice::ShiftJIS); },
         [] { return MakeUriTextDecoder(CharsetChoice::UTF8); },
+        [] { return MakeUriTextDecoder(TextCharset::EucJp); },
+        [] { return MakeUriTextDecoder(TextCharset::Iso2022Jp); },
         [] { return MakeCharsetToText(CharsetChoice::UTF8); },
         [] { return MakeTextToCharset(CharsetChoice::UTF8); },
         [] { return MakeBase64Encoder(); },

@@ -9,8 +9,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -88,6 +92,59 @@ Result shell(const QString &line, const QByteArray &input = {}, const QString &p
 QByteArray withNewline(const QByteArray &text)
 {
     return text.isEmpty() ? text : text + '\n';
+}
+
+// The characters of JIS X 0208 as the browser-recorded table has them, on
+// one line, but those the C library's converters write otherwise (the
+// fixture's "encode" lines): what iconv and the program must agree on.
+QString jisX0208Text()
+{
+    QFile file(QStringLiteral(BENRI_FIXTURES "/jis-x-0208.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    QString characters;
+    QSet<char32_t> apart;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).chopped(1);
+        if (line.startsWith(QLatin1String("row ")))
+            characters += line.mid(7);
+        else if (line.startsWith(QLatin1String("encode iconv-")))
+            apart.insert(line.section(u' ', 2, 2).mid(2).toUInt(nullptr, 16));
+    }
+    QString text;
+    for (const char32_t c : characters.toUcs4())
+        if (c != 0xFFFD && c != 0x3000 && !apart.contains(c))
+            text += QString::fromUcs4(&c, 1);
+    return text;
+}
+
+// Header values and what Python's email.header made of them; see
+// fixtures/make-mime-table.py.
+QJsonObject mimeReferences()
+{
+    QFile file(QStringLiteral(BENRI_FIXTURES "/mime-headers.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// What an outside encoder makes of `bytes` as `command` encodes: base64,
+// basenc without padding, Python's quote.
+QByteArray encodedOutside(const QString &command, const QByteArray &bytes);
+
+QByteArray encodedOutside(const QString &command, const QByteArray &bytes)
+{
+    if (command == QLatin1String("base64"))
+        return runProgram(QStringLiteral("base64"), {QStringLiteral("-w"), QStringLiteral("76")}, bytes).out;
+    if (command == QLatin1String("base32"))
+        return withNewline(runProgram(QStringLiteral("basenc"), {QStringLiteral("--base32"), QStringLiteral("-w"), QStringLiteral("0")}, bytes)
+                               .out.replace('=', ""));
+    return runProgram(QStringLiteral("python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import sys, urllib.parse\n"
+                                      "print(urllib.parse.quote(sys.stdin.buffer.read(), safe=''))")},
+                      bytes)
+        .out;
 }
 
 } // namespace
@@ -184,6 +241,242 @@ private slots:
                  encodable);
         QCOMPARE(both({QStringLiteral("uri"), QStringLiteral("--charset"), QStringLiteral("sjis")}, QStringLiteral("テスト").toUtf8()),
                  QByteArray("%83e%83X%83g\n"));
+    }
+
+    // EUC-JP and ISO-2022-JP both ways, on every codec, against the C
+    // library's iconv and nkf: every JIS X 0208 character they agree on
+    // (iconv), and half-width katakana, which EUC-JP keeps (iconv) and
+    // ISO-2022-JP writes full-width (nkf). The program's output is the
+    // outside encoding of the outside converter's bytes, and decodes to
+    // what iconv reads in them.
+    void japaneseCharsetsAsIconvAndNkf_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("reference"); // UTF-8 in, the set out
+        const QString jis = jisX0208Text();
+        QString katakana;
+        for (char16_t c = 0xFF61; c <= 0xFF9F; ++c)
+            katakana += QChar(c);
+        const struct
+        {
+            const char *name;
+            const char *charset;
+            QString text;
+            QStringList reference;
+        } rows[] = {
+            {"JIS X 0208", "euc-jp", jis, {"iconv", "-f", "UTF-8", "-t", "EUC-JP"}},
+            {"JIS X 0208", "iso-2022-jp", jis, {"iconv", "-f", "UTF-8", "-t", "ISO-2022-JP"}},
+            {"JIS X 0208 by nkf", "iso-2022-jp", jis.left(1000) + QStringLiteral(" ASCII between "), {"nkf", "-W", "-j"}},
+            {"half-width katakana", "euc-jp", QStringLiteral("ｱｲｳ ") + katakana, {"iconv", "-f", "UTF-8", "-t", "EUC-JP"}},
+            {"half-width katakana", "iso-2022-jp", QStringLiteral("ｱｲｳ ") + katakana, {"nkf", "-W", "-j"}},
+            {"lines of text", "iso-2022-jp", QStringLiteral("一行目\nsecond line\n三行目ｶﾅ"), {"nkf", "-W", "-j"}},
+        };
+        for (const auto &row : rows)
+            for (const char *command : {"base64", "uri", "base32"})
+                QTest::addRow("%s, %s, %s", command, row.charset, row.name)
+                    << QString::fromLatin1(command) << QString::fromLatin1(row.charset) << row.text << row.reference;
+    }
+    void japaneseCharsetsAsIconvAndNkf()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, charset);
+        QFETCH(QString, text);
+        QFETCH(QStringList, reference);
+        const Result converted = runProgram(reference.first(), reference.mid(1), text.toUtf8());
+        QCOMPARE(converted.status, 0);
+        QVERIFY(!converted.out.isEmpty());
+        const QByteArray encoded = encodedOutside(command, converted.out);
+        QCOMPARE(both({command, QStringLiteral("--charset"), charset}, text.toUtf8()), encoded);
+        const Result read = runProgram(QStringLiteral("iconv"), {QStringLiteral("-f"), charset, QStringLiteral("-t"), QStringLiteral("UTF-8")},
+                                       converted.out);
+        QCOMPARE(read.status, 0);
+        QCOMPARE(QString::fromUtf8(both({command, QStringLiteral("-d"), QStringLiteral("--charset"), charset}, encoded)),
+                 QString::fromUtf8(read.out));
+    }
+
+    // Characters a set cannot hold are named, as Shift_JIS names them, with
+    // where they stand; nothing of them is written.
+    void unencodableInJapaneseCharsets_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("euc-jp, base64") << QStringList{"base64", "--charset", "euc-jp"} << QStringLiteral("一行目\n二行目の😀")
+                                        << QStringLiteral("2行目 5文字目: EUC-JP で表せない文字があります: 「😀」(U+1F600)");
+        QTest::newRow("iso-2022-jp, base32") << QStringList{"base32", "--charset", "iso-2022-jp"} << QStringLiteral("価格 €5")
+                                             << QStringLiteral("1行目 4文字目: ISO-2022-JP で表せない文字があります: 「€」(U+20AC)");
+        QTest::newRow("iso-2022-jp, an escape character") << QStringList{"uri", "--charset", "iso-2022-jp"} << QStringLiteral("a\x1b$B")
+                                                          << QStringLiteral("1行目 2文字目: ISO-2022-JP で表せない文字があります");
+        QTest::newRow("euc-jp, between escapes") << QStringList{"uri", "-d", "--charset", "euc-jp"} << QStringLiteral("%A4%A2🍣")
+                                                 << QStringLiteral("標準入力: EUC-JP で表せない文字があります: 「🍣」(U+1F363)（オフセット 6）");
+        QTest::newRow("iso-2022-jp, between escapes, in English") << QStringList{"uri", "-d", "--charset", "jis"} << QStringLiteral("x%41\x0e")
+                                                                  << QStringLiteral("standard input: ISO-2022-JP cannot hold the character \"\x0e\" (U+000E) (offset 4)");
+    }
+    void unencodableInJapaneseCharsets()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, input);
+        QFETCH(QString, said);
+        const Result r = cli(arguments, input.toUtf8(), localeOf(said.toUtf8()));
+        QVERIFY(!r.crashed);
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(said.toUtf8()), r.err.constData());
+    }
+
+    // Percent-encoded EUC-JP and ISO-2022-JP as Python's unquote reads
+    // them, characters between escapes encoded in the set first.
+    void percentInJapaneseCharsetsAsPython_data()
+    {
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QString>("python");
+        QTest::addColumn<QString>("input");
+        QTest::newRow("EUC-JP, あ between escapes") << "euc-jp" << "euc_jp" << QStringLiteral("あ%A4%A2い");
+        QTest::newRow("EUC-JP, a lone lead byte") << "euc-jp" << "euc_jp" << QStringLiteral("%A4x");
+        QTest::newRow("ISO-2022-JP, escapes spelt out") << "iso-2022-jp" << "iso2022_jp" << QStringLiteral("%1B%24B%24%22%1B%28B");
+        QTest::newRow("ISO-2022-JP, text around escapes") << "iso-2022-jp" << "iso2022_jp" << QStringLiteral("件名:%1B%24B8l%1B%28B!");
+    }
+    void percentInJapaneseCharsetsAsPython()
+    {
+        QFETCH(QString, charset);
+        QFETCH(QString, python);
+        QFETCH(QString, input);
+        const Result reference = runProgram(
+            QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, urllib.parse\n"
+                            "sys.stdout.buffer.write(urllib.parse.unquote(sys.argv[1], encoding=sys.argv[2], errors='replace').encode())"),
+             input, python});
+        QCOMPARE(reference.status, 0);
+        const Result r = cli({QStringLiteral("uri"), QStringLiteral("-d"), QStringLiteral("--charset"), charset}, input.toUtf8());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(QString::fromUtf8(r.out), QString::fromUtf8(reference.out));
+    }
+
+    // Header values as Python's email.header reads them (the recorded
+    // fixture): real shapes decoded, unknown charsets and bytes a charset
+    // does not read named by their word, with nothing written.
+    void mimeDecodesAsPython_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<bool>("fails");
+        for (const QJsonValue &row : mimeReferences().value(QLatin1String("decode")).toArray()) {
+            const QJsonObject o = row.toObject();
+            QTest::addRow("%s", qPrintable(o.value(QLatin1String("name")).toString()))
+                << o.value(QLatin1String("input")).toString() << o.value(QLatin1String("output")).toString()
+                << o.contains(QLatin1String("error"));
+        }
+    }
+    void mimeDecodesAsPython()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QFETCH(bool, fails);
+        if (fails) {
+            const Result r = cli({QStringLiteral("mime"), QStringLiteral("-d")}, input.toUtf8() + '\n');
+            QCOMPARE(r.status, 2);
+            QCOMPARE(r.out, QByteArray());
+            // The word at fault is named.
+            QVERIFY2(r.err.contains(input.section(u'?', 0, 3).toUtf8()), r.err.constData());
+            return;
+        }
+        QCOMPARE(QString::fromUtf8(both({QStringLiteral("mime"), QStringLiteral("-d")}, input.toUtf8() + '\n')), output + u'\n');
+    }
+
+    // The program's values, read by Python's email.header: the recorded
+    // texts in each charset, in lines of at most 76 characters.
+    void mimeEncodesForPython_data()
+    {
+        QTest::addColumn<QString>("charset");
+        QTest::addColumn<QString>("text");
+        for (const QJsonValue &row : mimeReferences().value(QLatin1String("encode")).toArray()) {
+            const QJsonObject o = row.toObject();
+            const QString text = o.value(QLatin1String("text")).toString();
+            QTest::addRow("%s %s", qPrintable(o.value(QLatin1String("charset")).toString()), qPrintable(text.left(12)))
+                << o.value(QLatin1String("charset")).toString() << text;
+        }
+    }
+    void mimeEncodesForPython()
+    {
+        QFETCH(QString, charset);
+        QFETCH(QString, text);
+        const QByteArray value = both({QStringLiteral("mime"), QStringLiteral("--charset"), charset}, text.toUtf8() + '\n');
+        QVERIFY(value.endsWith('\n'));
+        for (const QByteArray &line : value.chopped(1).split('\n'))
+            QVERIFY2(line.size() <= 76, line.constData());
+        const Result read = runProgram(QStringLiteral("python3"),
+                                       {QStringLiteral("-c"),
+                                        QStringLiteral("import sys\n"
+                                                       "from email.header import decode_header, make_header\n"
+                                                       "sys.stdout.buffer.write(str(make_header(decode_header(sys.stdin.read()))).encode())")},
+                                       value);
+        QCOMPARE(read.status, 0);
+        QCOMPARE(QString::fromUtf8(read.out), text);
+        QCOMPARE(QString::fromUtf8(cli({QStringLiteral("mime"), QStringLiteral("-d")}, value).out), text + u'\n');
+    }
+
+    // --charset auto: the set nkf -g names for each text of the recorded
+    // corpus (but well-formed UTF-8 that is not ASCII, which is always
+    // UTF-8), said on standard error, and the text as iconv reads it in the
+    // set it was written in ("bytes": short samples with no such set).
+    void guessesAsNkf_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("nkf");
+        QTest::addColumn<QString>("madeAs");
+        QFile file(QStringLiteral(BENRI_FIXTURES "/guess-corpus.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        int i = 0;
+        while (!file.atEnd()) {
+            const QList<QByteArray> f = file.readLine().trimmed().split(' ');
+            if (f.size() == 3)
+                QTest::addRow("%d: %s", i++, f[0].constData()) << QByteArray::fromHex(f[2]) << QString::fromLatin1(f[0]) << QString::fromLatin1(f[1]);
+        }
+    }
+    void guessesAsNkf()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, nkf);
+        QFETCH(QString, madeAs);
+        const QHash<QString, QString> said = {{"CP932", "Shift_JIS"}, {"CP51932", "EUC-JP"}};
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 0; });
+        const QString expected = !ascii && QString::fromUtf8(bytes).toUtf8() == bytes ? QStringLiteral("UTF-8") : said.value(nkf, nkf);
+        const Result r = cli({QStringLiteral("base64"), QStringLiteral("-d"), QStringLiteral("--charset"), QStringLiteral("auto")},
+                             runProgram(QStringLiteral("base64"), {}, bytes).out);
+        QCOMPARE(r.status, 0);
+        QCOMPARE(QString::fromUtf8(r.err), QStringLiteral("benri-cli: standard input: read as %1 (the character set guessed)\n").arg(expected));
+        if (madeAs == QLatin1String("bytes"))
+            return;
+        const Result reference = runProgram(QStringLiteral("iconv"), {QStringLiteral("-f"), madeAs, QStringLiteral("-t"), QStringLiteral("UTF-8")}, bytes);
+        QCOMPARE(reference.status, 0);
+        QCOMPARE(QString::fromUtf8(r.out), QString::fromUtf8(reference.out));
+    }
+
+    // The guess is one line on standard error, in the language of the
+    // locale, for every codec; the text goes to standard output alone.
+    void guessIsSaid_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("said");
+        const QByteArray euc("\xc6\xfc\xcb\xdc\xb8\xec"); // 日本語
+        QTest::newRow("base64, in English") << "base64" << euc.toBase64() << "benri-cli: standard input: read as EUC-JP (the character set guessed)\n";
+        QTest::newRow("base32, in Japanese") << "base32" << QByteArray("Y36MXXFY5Q\n")
+                                             << QStringLiteral("benri-cli: 標準入力: EUC-JP として読みました（推定した文字コード）\n");
+        QTest::newRow("uri, in Japanese") << "uri" << QByteArray("%1B%24BF%7CK%5C8l%1B%28B")
+                                          << QStringLiteral("benri-cli: 標準入力: ISO-2022-JP として読みました（推定した文字コード）\n");
+    }
+    void guessIsSaid()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, said);
+        const Result r = cli({command, QStringLiteral("-d"), QStringLiteral("--charset"), QStringLiteral("auto")}, input, localeOf(said.toUtf8()));
+        QCOMPARE(r.status, 0);
+        QCOMPARE(QString::fromUtf8(r.out), QStringLiteral("日本語"));
+        QCOMPARE(QString::fromUtf8(r.err), said);
     }
 
     // Decoded text as Python reads it (urllib's unquote, b64decode then
@@ -393,6 +686,21 @@ private slots:
         QTest::newRow("unknown command") << QStringList{"base65"} << QByteArray() << QByteArray("\"base65\" is not a command");
         QTest::newRow("no command") << QStringList{} << QByteArray() << QByteArray("Usage: benri-cli COMMAND");
         QTest::newRow("bad charset") << QStringList{"base64", "--charset", "latin1"} << QByteArray() << QByteArray("latin1");
+        QTest::newRow("auto to encode") << QStringList{"uri", "--charset", "auto"} << QByteArray("x")
+                                        << QByteArray("--charset auto guesses the set of decoded text; to encode, name the set");
+        QTest::newRow("auto to encode, in Japanese") << QStringList{"base64", "--charset=AUTO"} << QByteArray("x")
+                                                     << QStringLiteral("文字コードを推定するのはデコードのときだけです").toUtf8();
+        QTest::newRow("mime: auto") << QStringList{"mime", "--charset", "auto"} << QByteArray("x")
+                                    << QByteArray("\"auto\" is not one of the character sets (utf8, sjis, euc-jp, iso-2022-jp)");
+        QTest::newRow("mime: a charset to decode") << QStringList{"mime", "-d", "--charset", "sjis"} << QByteArray("x")
+                                                   << QByteArray("--charset is for encoding");
+        QTest::newRow("mime: not in ISO-2022-JP") << QStringList{"mime", "--charset", "iso-2022-jp"} << QStringLiteral("件名😀").toUtf8()
+                                                  << QStringLiteral("ISO-2022-JP で表せない文字があります: 「😀」(U+1F600)").toUtf8();
+        QTest::newRow("mime: not UTF-8") << QStringList{"mime"} << QByteArray("ab\xff")
+                                         << QByteArray("standard input: ");
+        QTest::newRow("mime: bytes Shift_JIS does not read") << QStringList{"mime", "-d"} << QByteArray("=?Shift_JIS?B?gQ==?=")
+                                                             << QByteArray("=?Shift_JIS?B?gQ==?=");
+        QTest::newRow("mime: extra FILE") << QStringList{"mime", "f1", "f2"} << QByteArray() << QByteArray("extra operand 'f2'");
         QTest::newRow("short password") << QStringList{"password", "-l", "7"} << QByteArray() << QByteArray("8 to 256");
         QTest::newRow("not in Shift_JIS") << QStringList{"base64", "--charset", "sjis"} << QStringLiteral("一行目\n二行目の😀").toUtf8()
                                           << QStringLiteral("2行目 5文字目: Shift_JIS で表せない文字があります: 「😀」(U+1F600)").toUtf8();
@@ -725,12 +1033,12 @@ private slots:
         QCOMPARE(convert(base32, "MZXW6YTBOI======\n"), QByteArray("foobar"));
         CodecCommand base64;
         base64.wrap = 0;
-        base64.charset = benri::CharsetChoice::ShiftJIS;
+        base64.charset = benri::TextCharset::ShiftJis;
         QCOMPARE(convert(base64, QStringLiteral("テスト").toUtf8()), QByteArray("g2WDWINn"));
         CodecCommand uri;
         uri.codec = CodecCommand::Codec::Uri;
         uri.decode = true;
-        uri.charset = benri::CharsetChoice::ShiftJIS;
+        uri.charset = benri::TextCharset::ShiftJis;
         QCOMPARE(convert(uri, "%83e%83X%83g\n"), QStringLiteral("テスト").toUtf8());
         try {
             convert(base32, "MZ1");

@@ -14,4 +14,13 @@ namespace benri {
 // hold is an error that names it.
 enum class CharsetChoice { UTF8 = 0, ShiftJIS = 1 };
 
+// The sets the command line reads and writes text in: the window's two, and
+// the two of mail and older Unix text. The same rules hold for each.
+enum class TextCharset { Utf8, ShiftJis, EucJp, Iso2022Jp };
+
+constexpr TextCharset TextCharsetOf(CharsetChoice choice)
+{
+    return choice == CharsetChoice::ShiftJIS ? TextCharset::ShiftJis : TextCharset::Utf8;
+}
+
 } // namespace benri

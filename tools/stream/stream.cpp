@@ -288,12 +288,13 @@ private:
 // "%" and two hex digits become that byte. Every other byte stays, or,
 // decoding text in a character set, is UTF-8 text, encoded in that set
 // before the escapes' bytes join it (so that "あ%82%A0" is two あ in
-// Shift_JIS); a byte that is not UTF-8 there, or a character the set
-// cannot hold, raises StreamError naming its offset in the input.
+// Shift_JIS; in ISO-2022-JP each run of such text ends in ASCII); a byte
+// that is not UTF-8 there, or a character the set cannot hold, raises
+// StreamError naming its offset in the input.
 class UriDecoder final : public ByteStream
 {
 public:
-    explicit UriDecoder(std::optional<CharsetChoice> text = std::nullopt)
+    explicit UriDecoder(std::optional<TextCharset> text = std::nullopt)
         : m_text(text)
     {
     }
@@ -345,7 +346,8 @@ private:
 
     void decode(std::string_view in, std::string &out)
     {
-        char *o = grow(out, in.size());
+        // ISO-2022-JP alone writes more than it reads: escape sequences.
+        char *o = grow(out, m_text == TextCharset::Iso2022Jp ? 3 * in.size() + 3 : in.size());
         const std::size_t n = in.size();
         for (std::size_t i = 0; i < n;) {
             const char c = in[i];
@@ -370,15 +372,15 @@ private:
             const std::string_view text = in.substr(i, end - i);
             // What comes first in the text is reported first.
             const Utf8Check check = CheckUtf8(text.data(), text.size());
-            if (*m_text == CharsetChoice::ShiftJIS) {
-                char32_t bad = 0;
-                const char *stop = shiftjis::FromUtf8(text.data(), text.data() + check.valid, o, &bad);
-                if (stop != text.data() + check.valid)
-                    throw StreamError(Tr("%1$s (offset %2$s)", {shiftjis::UnencodableMessage(bad),
-                                                                std::to_string(m_offset + i + std::size_t(stop - text.data()))}));
-            } else {
+            if (*m_text == TextCharset::Utf8) {
                 std::memcpy(o, text.data(), check.valid);
                 o += check.valid;
+            } else {
+                char32_t bad = 0;
+                const char *stop = encodeText(text.data(), text.data() + check.valid, o, &bad);
+                if (stop != text.data() + check.valid)
+                    throw StreamError(Tr("%1$s (offset %2$s)", {UnencodableMessage(setName(), bad),
+                                                                std::to_string(m_offset + i + std::size_t(stop - text.data()))}));
             }
             if (check.valid != text.size())
                 throw StreamError(InvalidUtf8Message(m_offset + i + check.valid,
@@ -389,7 +391,46 @@ private:
         m_offset += n;
     }
 
-    const std::optional<CharsetChoice> m_text;
+    // Writes well-formed UTF-8 [in, end) at `o` in the chosen set; stops
+    // before a character the set cannot hold (given in `*bad`) and returns
+    // where it stopped.
+    const char *encodeText(const char *in, const char *end, char *&o, char32_t *bad) const
+    {
+        switch (*m_text) {
+        case TextCharset::ShiftJis:
+            return shiftjis::FromUtf8(in, end, o, bad);
+        case TextCharset::EucJp:
+            return eucjp::FromUtf8(in, end, o, bad);
+        case TextCharset::Iso2022Jp: {
+            iso2022jp::Encoder encoder;
+            const char *stop = encoder.FromUtf8(in, end, o, bad);
+            encoder.Finish(o);
+            return stop;
+        }
+        case TextCharset::Utf8:
+            break;
+        }
+        std::memcpy(o, in, std::size_t(end - in));
+        o += end - in;
+        return end;
+    }
+
+    std::string_view setName() const
+    {
+        switch (*m_text) {
+        case TextCharset::ShiftJis:
+            return "Shift_JIS";
+        case TextCharset::EucJp:
+            return "EUC-JP";
+        case TextCharset::Iso2022Jp:
+            return "ISO-2022-JP";
+        case TextCharset::Utf8:
+            break;
+        }
+        return "UTF-8";
+    }
+
+    const std::optional<TextCharset> m_text;
     std::string m_carry;
     std::uint64_t m_offset = 0; // input bytes decoded before
 };
@@ -671,7 +712,11 @@ std::unique_ptr<ByteStream> MakeBase64Encoder(std::int64_t lineWrap)
 std::unique_ptr<ByteStream> MakeBase64Decoder() { return std::make_unique<Base64Decoder>(); }
 std::unique_ptr<ByteStream> MakeUriEncoder() { return std::make_unique<UriEncoder>(); }
 std::unique_ptr<ByteStream> MakeUriDecoder() { return std::make_unique<UriDecoder>(); }
-std::unique_ptr<ByteStream> MakeUriTextDecoder(CharsetChoice choice) { return std::make_unique<UriDecoder>(choice); }
+std::unique_ptr<ByteStream> MakeUriTextDecoder(CharsetChoice choice)
+{
+    return std::make_unique<UriDecoder>(TextCharsetOf(choice));
+}
+std::unique_ptr<ByteStream> MakeUriTextDecoder(TextCharset charset) { return std::make_unique<UriDecoder>(charset); }
 std::unique_ptr<ByteStream> MakeBase32Encoder() { return std::make_unique<Base32Encoder>(); }
 std::unique_ptr<ByteStream> MakeBase32Decoder() { return std::make_unique<Base32Decoder>(); }
 
@@ -693,6 +738,36 @@ std::unique_ptr<ByteStream> MakeTextToEucJp() { return std::make_unique<Utf8ToJa
 std::unique_ptr<ByteStream> MakeTextToIso2022Jp() { return std::make_unique<Utf8ToJapanese<Iso2022JpWriter>>(); }
 std::unique_ptr<ByteStream> MakeEucJpToText() { return std::make_unique<JapaneseToUtf8<eucjp::Decoder>>(); }
 std::unique_ptr<ByteStream> MakeIso2022JpToText() { return std::make_unique<JapaneseToUtf8<iso2022jp::Decoder>>(); }
+
+std::unique_ptr<ByteStream> MakeTextToCharset(TextCharset charset)
+{
+    switch (charset) {
+    case TextCharset::ShiftJis:
+        return std::make_unique<Utf8ToJapanese<ShiftJisWriter>>();
+    case TextCharset::EucJp:
+        return MakeTextToEucJp();
+    case TextCharset::Iso2022Jp:
+        return MakeTextToIso2022Jp();
+    case TextCharset::Utf8:
+        break;
+    }
+    return std::make_unique<Utf8Checked>();
+}
+
+std::unique_ptr<ByteStream> MakeCharsetToText(TextCharset charset)
+{
+    switch (charset) {
+    case TextCharset::ShiftJis:
+        return std::make_unique<JapaneseToUtf8<shiftjis::Decoder>>();
+    case TextCharset::EucJp:
+        return MakeEucJpToText();
+    case TextCharset::Iso2022Jp:
+        return MakeIso2022JpToText();
+    case TextCharset::Utf8:
+        break;
+    }
+    return std::make_unique<Utf8ToText>();
+}
 
 std::unique_ptr<ByteStream> MakeGuessedCharsetToText(std::function<void(GuessedCharset)> guessed)
 {

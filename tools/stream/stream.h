@@ -58,6 +58,9 @@ std::unique_ptr<ByteStream> MakeUriDecoder();
 // ああ in Shift_JIS. A byte that is not UTF-8 there, and a character the
 // set cannot hold, raise StreamError naming its offset in the input.
 std::unique_ptr<ByteStream> MakeUriTextDecoder(CharsetChoice choice);
+// In EUC-JP or ISO-2022-JP as well (each run of text between escapes then
+// ends in ASCII).
+std::unique_ptr<ByteStream> MakeUriTextDecoder(TextCharset charset);
 // RFC 4648 Base32 without padding, with a line feed at the end.
 std::unique_ptr<ByteStream> MakeBase32Encoder();
 // RFC 4648 Base32, padded or not: line breaks, spaces and tabs are
@@ -75,6 +78,10 @@ std::unique_ptr<ByteStream> MakeTextToCharset(CharsetChoice choice);
 // them: bytes that make no character become U+FFFD (the one rule for every
 // set, see charsetchoice.h).
 std::unique_ptr<ByteStream> MakeCharsetToText(CharsetChoice choice);
+// The same in any of the sets the command line takes: the two above, or
+// EUC-JP and ISO-2022-JP as the streams below convert them.
+std::unique_ptr<ByteStream> MakeTextToCharset(TextCharset charset);
+std::unique_ptr<ByteStream> MakeCharsetToText(TextCharset charset);
 
 // UTF-8 text to EUC-JP or ISO-2022-JP, as the WHATWG Encoding Standard
 // writes them (ISO-2022-JP ends in ASCII, half-width katakana become
