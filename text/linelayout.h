@@ -10,7 +10,9 @@
 // The layout of a single-line field: only the characters that can be seen
 // are laid out, from the first one shown, so that showing, typing and
 // moving cost the same in a 16 MiB text as in a short one. The field
-// scrolls by characters, never cutting a grapheme.
+// scrolls by characters, never cutting a grapheme, and what is laid out
+// always ends on a grapheme boundary, however long the grapheme, at any
+// width (a field not yet sized is one pixel wide).
 //
 // Text runs in the direction of its first strong character, as in the
 // toolkit's line edit: right-to-left text starts at the right edge, and a
@@ -43,6 +45,7 @@ public:
     struct Shown
     {
         qsizetype start = 0;
+        qsizetype end = 0; // the text laid out is [start, end)
         QTextLayout layout;
         qreal origin = 0;
         int preeditAt = -1; // where the preedit stands in the layout
@@ -63,7 +66,8 @@ public:
     QRectF characterRect(qsizetype position) const;
 
 private:
-    std::unique_ptr<Shown> layoutFrom(qsizetype start) const;
+    std::unique_ptr<Shown> layoutFrom(qsizetype start, qsizetype through = 0) const;
+    std::unique_ptr<Shown> layoutRange(qsizetype start, qsizetype end) const;
     // How far `position` is from the start edge of the layout, in pixels.
     static qreal advance(const Shown &shown, qsizetype position, int extra = 0);
     qsizetype capacity() const;
