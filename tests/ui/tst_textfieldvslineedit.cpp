@@ -72,6 +72,18 @@ int xOf(QWidget *w, int i)
 
 const QString kToken = LongToken(10000);
 
+// Graphemes of 129, 200 and 179 UTF-16 units: an accented letter, and
+// fifteen families joined into one emoji sequence.
+QList<std::pair<const char *, QString>> LongGraphemes()
+{
+    const QString family = QStringLiteral("👨\u200d👩\u200d👧\u200d👦");
+    return {
+        {"e with 128 marks", QStringLiteral("e") + QString(128, QChar(0x301))},
+        {"e with 199 marks", QStringLiteral("e") + QString(199, QChar(0x301))},
+        {"179-unit emoji sequence", QStringList(15, family).join(QChar(0x200d))},
+    };
+}
+
 // Longer than the field is wide, so that it is scrolled; short enough that
 // the input method sees all of it, so that the caret's place is compared.
 const QString kArabic = QStringLiteral("مرحبا بالعالم هذا نص عربي طويل ").repeated(20);
@@ -236,6 +248,28 @@ private slots:
                    key(w, Qt::Key_Left, Qt::ShiftModifier);
                    key(w, Qt::Key_Delete);
                });
+        // Graphemes longer than anything looked at around the caret at first.
+        for (const auto &[name, grapheme] : LongGraphemes()) {
+            const QString text = grapheme + QStringLiteral("x");
+            QTest::addRow("%s: home, right", name) << text << 0 << Steps([](QWidget *w) {
+                key(w, Qt::Key_Home);
+                key(w, Qt::Key_Right);
+            });
+            QTest::addRow("%s: home, shift+right", name) << text << 0 << Steps([](QWidget *w) {
+                key(w, Qt::Key_Home);
+                key(w, Qt::Key_Right, Qt::ShiftModifier);
+            });
+            QTest::addRow("%s: home, delete", name) << text << 0 << Steps([](QWidget *w) {
+                key(w, Qt::Key_Home);
+                key(w, Qt::Key_Delete);
+            });
+            QTest::addRow("%s: end, left, backspace, left", name) << text << 0 << Steps([](QWidget *w) {
+                key(w, Qt::Key_End);
+                key(w, Qt::Key_Left);
+                key(w, Qt::Key_Backspace);
+                key(w, Qt::Key_Left);
+            });
+        }
         QTest::newRow("flags: right twice") << QStringLiteral("🇯🇵🇫🇷x") << 0 << Steps([](QWidget *w) {
             key(w, Qt::Key_Right);
             key(w, Qt::Key_Right);
@@ -474,6 +508,34 @@ private slots:
             QTRY_VERIFY(w->hasFocus());
             QCOMPARE(selected(), QStringLiteral("alpha beta"));
         }
+    }
+
+    // A field on a page never shown has had no resize: a text ending in a
+    // long grapheme goes in (the call returns), and the keys move over it
+    // as over the line edit's.
+    void unsizedWithALongLastGrapheme_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("rainbow flag") << QStringLiteral("I ❤ 🏳️\u200d🌈z");
+        QTest::newRow("family") << QStringLiteral("👨\u200d👩\u200d👧\u200d👦");
+        QTest::newRow("e with 5 marks") << QStringLiteral("e") + QString(5, QChar(0x301));
+        for (const auto &[name, grapheme] : LongGraphemes())
+            QTest::newRow(name) << QStringLiteral("a ") + grapheme;
+    }
+    void unsizedWithALongLastGrapheme()
+    {
+        QFETCH(QString, text);
+        TextField unsized;
+        QLineEdit reference;
+        unsized.setText(text);
+        reference.setText(text);
+        QCOMPARE(unsized.cursorPosition(), reference.cursorPosition());
+        for (QWidget *w : {static_cast<QWidget *>(&unsized), static_cast<QWidget *>(&reference)}) {
+            key(w, Qt::Key_Left);
+            key(w, Qt::Key_Left, Qt::ShiftModifier);
+        }
+        QCOMPARE(unsized.cursorPosition(), reference.cursorPosition());
+        QCOMPARE(unsized.selectedText(), reference.selectedText());
     }
 
     // A read-only field takes only the keys that move and copy: the
