@@ -220,6 +220,16 @@ void TextEditor::replaceAsStep(qsizetype position, qsizetype length, TextBuffer 
     setCursorAndAnchor(position + size, position + size);
 }
 
+void TextEditor::clearAsStep()
+{
+    if (m_buffer.isEmpty())
+        return;
+    setCursorAndAnchor(m_buffer.size(), 0);
+    m_undo.separate();
+    replace(0, m_buffer.size(), QString(), UndoStack::Kind::Other);
+    m_undo.separate();
+}
+
 void TextEditor::backspace()
 {
     if (m_readOnly)

@@ -79,6 +79,9 @@ public:
     // as one step of its own (a paste that arrived a piece at a time), its
     // blocks moved in uncopied; the cursor goes after it.
     void replaceAsStep(qsizetype position, qsizetype length, TextBuffer &&text);
+    // The whole text goes as one step of its own, read-only or not (a
+    // program clearing a field); Undo brings it back selected.
+    void clearAsStep();
     // The selection, or the code point before the cursor (a whole CRLF).
     void backspace();
     // The selection, or the grapheme after the cursor.

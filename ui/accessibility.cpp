@@ -64,8 +64,10 @@ void TextControlAccessible::setText(QAccessible::Text t, const QString &text)
 QAccessible::State TextControlAccessible::state() const
 {
     QAccessible::State state = QAccessibleWidget::state();
-    state.editable = true;
+    // The line edit says "editable" read-only or not; the plain text edit
+    // says one or the other.
     state.readOnly = editor().isReadOnly();
+    state.editable = !m_source->accessibleIsMultiLine() || !state.readOnly;
     state.selectableText = true;
     state.multiLine = m_source->accessibleIsMultiLine();
     return state;

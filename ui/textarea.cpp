@@ -111,9 +111,12 @@ QList<QStringView> TextArea::textPieces() const
     return m_editor->buffer().pieces();
 }
 
+// A start outside the text selects nothing and leaves the cursor, as the
+// line edit ignores it; the length is cut at either end of the text.
 void TextArea::setSelection(qsizetype start, qsizetype length)
 {
-    start = std::clamp<qsizetype>(start, 0, m_editor->size());
+    if (start < 0 || start > m_editor->size())
+        return;
     const qsizetype end = std::clamp<qsizetype>(start + length, 0, m_editor->size());
     m_editor->setCursorAndAnchor(end, start);
 }

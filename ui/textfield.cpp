@@ -72,10 +72,14 @@ void TextField::cut() { m_interaction->cut(); }
 void TextField::copy() const { m_interaction->copy(); }
 void TextField::paste() { m_interaction->paste(); }
 void TextField::del() { m_editor->deleteForward(); }
+void TextField::clear() { m_editor->clearAsStep(); }
 
+// A start outside the text selects nothing and leaves the cursor, as the
+// line edit ignores it; the length is cut at either end of the text.
 void TextField::setSelection(qsizetype start, qsizetype length)
 {
-    start = std::clamp<qsizetype>(start, 0, m_editor->size());
+    if (start < 0 || start > m_editor->size())
+        return;
     const qsizetype end = std::clamp<qsizetype>(start + length, 0, m_editor->size());
     m_editor->setCursorAndAnchor(end, start);
 }
@@ -193,6 +197,8 @@ void TextField::inputMethodEvent(QInputMethodEvent *event)
 
 bool TextField::event(QEvent *event)
 {
+    if (event->type() == QEvent::WindowActivate)
+        m_interaction->windowActivated();
     if (event->type() == QEvent::ShortcutOverride && m_interaction->shortcutOverride(static_cast<QKeyEvent *>(event))) {
         event->accept();
         return true;

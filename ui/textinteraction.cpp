@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QStyleHints>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -96,7 +97,10 @@ void TextInteraction::readOnlyChanged()
     QWidget *widget = m_view.viewWidget();
     const bool readOnly = m_editor.isReadOnly();
     widget->setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
-    widget->setCursor(readOnly ? Qt::ArrowCursor : Qt::IBeamCursor);
+    // Read-only text can still be selected in an area (the I-beam stays, as
+    // over the plain text edit); a read-only field shows the arrow, as the
+    // line edit does.
+    widget->setCursor(readOnly && m_kind == Kind::Field ? Qt::ArrowCursor : Qt::IBeamCursor);
     restartBlink();
 }
 
@@ -162,10 +166,24 @@ void TextInteraction::deleteSelection()
         m_editor.insertAsStep(QString());
 }
 
+// As a program or a menu selects everything: the primary selection is
+// left as it is (the keys take it, see keyPress).
 void TextInteraction::selectAll()
 {
     m_editor.selectAll();
-    copyToSelection();
+}
+
+void TextInteraction::windowActivated()
+{
+    // A field whose window comes back with the focus elsewhere lets go of
+    // what it kept selected meanwhile, as the line edit does once the
+    // activation has settled.
+    if (m_kind != Kind::Field)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_view.viewWidget()->hasFocus() && m_editor.hasSelection())
+            m_editor.deselect();
+    });
 }
 
 void TextInteraction::endComposition()

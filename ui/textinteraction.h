@@ -110,6 +110,8 @@ public:
     // What the view answers an input method.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
     void readOnlyChanged();
+    // The view's window became the active one.
+    void windowActivated();
 
 signals:
     // A paste that took more than a moment failed; `why` is for the user.

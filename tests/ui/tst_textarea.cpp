@@ -595,6 +595,36 @@ private slots:
         }
         QCOMPARE(firedFor[0], firedFor[1]);
         QCOMPARE(area->text(), QStringLiteral("fixed"));
+        // Its text can still be selected: the I-beam over it.
+        QCOMPARE(area->cursor().shape(), reference->viewport()->cursor().shape());
+        area->setReadOnly(false);
+        reference->setReadOnly(false);
+        QCOMPARE(area->cursor().shape(), reference->viewport()->cursor().shape());
+    }
+
+    // What Select All leaves in the X11 primary selection: the slot (the
+    // Edit menu's item) and the key.
+    void selectAllAndThePrimarySelection()
+    {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        QVERIFY(clipboard->supportsSelection());
+        for (const bool byKey : {false, true}) {
+            QStringList left;
+            area->setText(QStringLiteral("alpha\nbeta"));
+            reference->setPlainText(QStringLiteral("alpha\nbeta"));
+            for (QWidget *w : {static_cast<QWidget *>(area), static_cast<QWidget *>(reference)}) {
+                w->setFocus();
+                QTRY_VERIFY(w->hasFocus());
+                clipboard->setText(QStringLiteral("before"), QClipboard::Selection);
+                if (byKey)
+                    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+                else
+                    QMetaObject::invokeMethod(w, "selectAll");
+                left << clipboard->text(QClipboard::Selection);
+            }
+            QCOMPARE(area->selectedText(), QStringLiteral("alpha\nbeta"));
+            QVERIFY2(left[0] == left[1], qPrintable(left.join(u'|') + (byKey ? " by key" : " by the slot")));
+        }
     }
 
     // Deleting the area while its menu is open: the menu goes with it.

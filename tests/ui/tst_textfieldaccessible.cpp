@@ -11,12 +11,14 @@
 // - its lines are the text's own lines, ended by any line break (the line
 //   edit knows only LF).
 #include "accessibility.h"
+#include "textarea.h"
 #include "textfield.h"
 #include "typing.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <functional>
@@ -186,6 +188,23 @@ private slots:
         }
         load(QStringLiteral("値"), 0);
         QCOMPARE(a->text(QAccessible::Value), b->text(QAccessible::Value));
+
+        // An area as the plain text edit: read-only is not editable.
+        TextArea area(window.get());
+        QPlainTextEdit plain(window.get());
+        auto *c = QAccessible::queryAccessibleInterface(&area);
+        auto *d = QAccessible::queryAccessibleInterface(&plain);
+        QCOMPARE(c->role(), d->role());
+        for (bool readOnly : {false, true}) {
+            area.setReadOnly(readOnly);
+            plain.setReadOnly(readOnly);
+            const QAccessible::State s = c->state();
+            const QAccessible::State t = d->state();
+            QCOMPARE(s.editable, t.editable);
+            QCOMPARE(s.readOnly, t.readOnly);
+            QCOMPARE(s.multiLine, t.multiLine);
+            QCOMPARE(s.selectableText, t.selectableText);
+        }
     }
 
     void textQueries_data()

@@ -369,6 +369,28 @@ private slots:
                                                                          QTest::mouseMove(w, at - QPoint(0, 40));
                                                                          QTest::mouseRelease(w, Qt::LeftButton, {}, at - QPoint(0, 40));
                                                                      });
+        // The slots as a program calls them.
+        QTest::newRow("clear, then undo") << QStringLiteral("alpha") << 5 << Steps([](QWidget *w) {
+            type(w, QStringLiteral(" beta"));
+            QMetaObject::invokeMethod(w, "clear");
+            QVERIFY(w->property("text").toString().isEmpty());
+            key(w, Qt::Key_Z, Qt::ControlModifier);
+        });
+        QTest::newRow("clear, undo, redo") << QStringLiteral("alpha") << 2 << Steps([](QWidget *w) {
+            QMetaObject::invokeMethod(w, "clear");
+            key(w, Qt::Key_Z, Qt::ControlModifier);
+            key(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        });
+        for (const auto &[start, length] : {std::pair(-1, 3), std::pair(-1, -1), std::pair(6, 1), std::pair(5, -2),
+                                            std::pair(2, 100)}) {
+            QTest::addRow("setSelection(%d, %d)", start, length) << QStringLiteral("alpha") << 1
+                                                                << Steps([start = start, length = length](QWidget *w) {
+                                                                       if (auto *f = qobject_cast<TextField *>(w))
+                                                                           f->setSelection(start, length);
+                                                                       else
+                                                                           static_cast<QLineEdit *>(w)->setSelection(start, length);
+                                                                   });
+        }
         QTest::newRow("mouse: press in the selection") << QStringLiteral("alpha beta gamma") << 0 << Steps([](QWidget *w) {
             key(w, Qt::Key_A, Qt::ControlModifier);
             QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(xOf(w, 4), w->height() / 2));
@@ -536,6 +558,72 @@ private slots:
         }
         QCOMPARE(unsized.cursorPosition(), reference.cursorPosition());
         QCOMPARE(unsized.selectedText(), reference.selectedText());
+    }
+
+    // A selection left in a field whose window was left, while the focus
+    // moved on meanwhile, goes when the window is active again.
+    void selectionGoesWhenTheWindowComesBackElsewhere()
+    {
+        QWidget other;
+        other.resize(100, 50);
+        for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(line)}) {
+            w->setProperty("text", QStringLiteral("alpha beta"));
+            w->setFocus();
+            QTRY_VERIFY(w->hasFocus());
+            QTest::keyClick(w, Qt::Key_Home);
+            QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QCOMPARE(w->property("selectedText").toString(), QStringLiteral("alpha beta")); // kept meanwhile
+            button->setFocus();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            QTRY_VERIFY(button->hasFocus());
+            QTest::qWait(50);
+            w->setProperty("left", w->property("selectedText"));
+            other.hide();
+        }
+        QCOMPARE(field->property("left").toString(), line->property("left").toString());
+        QCOMPARE(field->property("left").toString(), QString());
+        // With the focus back in the field, the selection stays.
+        for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(line)}) {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            QTRY_VERIFY(w->hasFocus());
+            QTest::qWait(50);
+            QCOMPARE(w->property("selectedText").toString(), QStringLiteral("alpha beta"));
+            other.hide();
+        }
+    }
+
+    // What Select All leaves in the X11 primary selection: the slot (the
+    // Edit menu's item) and the key.
+    void selectAllAndThePrimarySelection()
+    {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        QVERIFY(clipboard->supportsSelection());
+        for (const bool byKey : {false, true}) {
+            QStringList left;
+            for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(line)}) {
+                w->setProperty("text", QStringLiteral("alpha beta"));
+                w->setFocus();
+                QTRY_VERIFY(w->hasFocus());
+                clipboard->setText(QStringLiteral("before"), QClipboard::Selection);
+                if (byKey)
+                    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+                else
+                    QMetaObject::invokeMethod(w, "selectAll");
+                QCOMPARE(w->property("selectedText").toString(), QStringLiteral("alpha beta"));
+                left << clipboard->text(QClipboard::Selection);
+            }
+            QVERIFY2(left[0] == left[1], qPrintable(left.join(u'|') + (byKey ? " by key" : " by the slot")));
+        }
     }
 
     // A read-only field takes only the keys that move and copy: the
