@@ -15,7 +15,8 @@
 // the edit commands and their undo. It tells the views of every change (by
 // signals), and tells screen readers and input methods what the toolkit's
 // own controls tell them: the accessibility events go out in the name of
-// `owner`, the control that shows this text.
+// `owner`, the control that shows this text, as the line edit sends them
+// for a single line and as the plain text edit sends them for many.
 //
 // Positions count UTF-16 units. The cursor and the anchor stand only on
 // grapheme boundaries (never inside an accented letter, an emoji sequence
@@ -62,11 +63,24 @@ public:
     qsizetype selectionStart() const { return std::min(m_cursor, m_anchor); }
     qsizetype selectionEnd() const { return std::max(m_cursor, m_anchor); }
     QString selectedText() const;
+    // How the cursor comes to a place. The plain text edit tells screen
+    // readers of each way in an order of its own, and an area tells them
+    // the same (a field tells them as the line edit, whatever the way).
+    enum class Move {
+        Put,         // by the program or a screen reader: the selection, then the caret
+        Key,         // by a key: the caret, then the selection (after a key
+                     // that extends it, even when it did not change)
+        Press,       // by a mouse press: the caret, then the selection
+        Drag,        // by the mouse held down: the caret, the selection, and the
+                     // selection again
+        Release,     // the button let go: the selection, then the caret
+        DoubleClick, // a word selected: the selection, then the caret, even unmoved
+    };
     // Both ends, put on grapheme boundaries.
-    void setCursorAndAnchor(qsizetype cursor, qsizetype anchor);
+    void setCursorAndAnchor(qsizetype cursor, qsizetype anchor, Move how = Move::Put);
     // The cursor to `position`, the anchor staying when `mark` is set; a
     // move ends a run of typing for Undo.
-    void moveTo(qsizetype position, bool mark);
+    void moveTo(qsizetype position, bool mark, Move how = Move::Key);
     void selectAll();
     void deselect();
 
@@ -115,8 +129,9 @@ public:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
 
 signals:
-    // `removed` characters at `position` were replaced by `inserted` ones.
-    // Sent before the cursor moves to the end of the change.
+    // `removed` characters at `position` were replaced by `inserted` ones:
+    // once for each edit, and once for an undo or redo step however many
+    // edits it makes. Sent before the cursor moves to the end of the change.
     void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
     void cursorChanged();
     void preeditChanged();
@@ -128,6 +143,26 @@ private:
         QString text;
         qsizetype position = 0;
     };
+    // The ways of Move, and those only the editor knows.
+    enum class Way {
+        Put,
+        Key,
+        Press,
+        Drag,
+        Release,
+        DoubleClick,
+        Extending,    // a key that extends the selection
+        ThroughEdit,  // an edit took it along
+        SelectingAll,
+    };
+    static Way wayOf(Move how);
+    void place(qsizetype cursor, qsizetype anchor, Way way);
+    void announceAsLineEdit(qsizetype oldCursor, qsizetype oldAnchor);
+    void announceAsPlainTextEdit(qsizetype oldCursor, qsizetype oldAnchor, Way way);
+    void announceCaret();
+    // Makes the edits of an undo step again (or takes them back).
+    void applyStep(const QList<UndoStack::Edit> &edits, bool undoing);
+    static bool tookCursorAlong(qsizetype before, qsizetype position, qsizetype length, qsizetype end);
     void insertHeld(const Held &held);
     // After the whole text was replaced: tells the views and screen readers,
     // forgets the history and places the cursor.

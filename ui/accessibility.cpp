@@ -162,7 +162,7 @@ void TextControlAccessible::removeSelection(int selectionIndex)
 
 void TextControlAccessible::setCursorPosition(int position)
 {
-    editor().moveTo(position, false);
+    editor().moveTo(position, false, TextEditor::Move::Put);
 }
 
 void TextControlAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
@@ -196,7 +196,7 @@ void TextControlAccessible::insertText(int offset, const QString &text)
 {
     if (editor().isReadOnly())
         return;
-    editor().moveTo(offset, false);
+    editor().moveTo(offset, false, TextEditor::Move::Put);
     editor().insertTyped(text);
 }
 

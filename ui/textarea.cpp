@@ -76,7 +76,7 @@ qsizetype TextArea::length() const { return m_editor->size(); }
 bool TextArea::isReadOnly() const { return m_editor->isReadOnly(); }
 void TextArea::setReadOnly(bool readOnly) { m_editor->setReadOnly(readOnly); }
 qsizetype TextArea::cursorPosition() const { return m_editor->cursor(); }
-void TextArea::setCursorPosition(qsizetype position) { m_editor->moveTo(position, false); }
+void TextArea::setCursorPosition(qsizetype position) { m_editor->moveTo(position, false, TextEditor::Move::Put); }
 bool TextArea::hasSelectedText() const { return m_editor->hasSelection(); }
 QString TextArea::selectedText() const { return m_editor->selectedText(); }
 qsizetype TextArea::selectionStart() const { return m_editor->selectionStart(); }
@@ -481,7 +481,8 @@ void TextArea::page(bool down, bool mark)
         if (down ? y >= lastY : y <= lastY)
             break;
     }
-    m_editor->moveTo(m_layout.columnIn(row, goal), mark);
+    // The plain text edit puts its cursor there as a program would.
+    m_editor->moveTo(m_layout.columnIn(row, goal), mark, TextEditor::Move::Put);
     m_goalX = goal;
     m_goalCursor = m_editor->cursor();
     scrollTo(top); // the cursor's moves leave the page where it was turned to

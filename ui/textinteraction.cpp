@@ -203,9 +203,9 @@ void TextInteraction::endComposition()
         m_heldCommit.start(kHeldCommitMilliseconds, this);
 }
 
-void TextInteraction::moveTo(qsizetype position, bool mark)
+void TextInteraction::moveTo(qsizetype position, bool mark, TextEditor::Move how)
 {
-    m_editor.moveTo(position, mark);
+    m_editor.moveTo(position, mark, how);
 }
 
 // On X11 whatever is selected can be pasted elsewhere with the middle button.
@@ -390,7 +390,7 @@ void TextInteraction::mousePress(QMouseEvent *event)
     const QPoint point = event->position().toPoint();
     const qsizetype at = m_view.viewPositionAt(point);
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        moveTo(at, false); // the primary selection goes in here when the button is let go
+        moveTo(at, false, TextEditor::Move::Press); // the primary selection goes in here when the button is let go
         return;
     }
     if (event->button() != Qt::LeftButton) {
@@ -399,6 +399,7 @@ void TextInteraction::mousePress(QMouseEvent *event)
     }
     m_pressPoint = point;
     m_lastMouse = point;
+    m_pressed = true;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     if (m_tripleClick.isActive()
         && (point - m_tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
@@ -406,7 +407,7 @@ void TextInteraction::mousePress(QMouseEvent *event)
         m_tripleClick.stop();
         m_unit = Unit::Line;
         m_unitSelected = m_view.viewLineAround(at);
-        m_editor.setCursorAndAnchor(m_unitSelected.second, m_unitSelected.first);
+        m_editor.setCursorAndAnchor(m_unitSelected.second, m_unitSelected.first, TextEditor::Move::Press);
         m_selecting = true;
         copyToSelection();
         return;
@@ -419,13 +420,13 @@ void TextInteraction::mousePress(QMouseEvent *event)
     if (m_dragPending)
         return;
     m_selecting = true;
-    moveTo(at, shift);
+    moveTo(at, shift, TextEditor::Move::Press);
 }
 
 void TextInteraction::extendTo(qsizetype position)
 {
     if (m_unit == Unit::Character) {
-        moveTo(position, true);
+        moveTo(position, true, TextEditor::Move::Drag);
         return;
     }
     // By words (or lines) from the one first selected: the anchor goes to
@@ -440,12 +441,13 @@ void TextInteraction::extendTo(qsizetype position)
         under = TextStops::WordAt(text, position, start, end);
     }
     const auto [first, last] = m_unitSelected;
+    constexpr auto drag = TextEditor::Move::Drag;
     if (position < first)
-        m_editor.setCursorAndAnchor(under.first, last);
+        m_editor.setCursorAndAnchor(under.first, last, drag);
     else if (position >= last)
-        m_editor.setCursorAndAnchor(std::max(under.second, last), first);
+        m_editor.setCursorAndAnchor(std::max(under.second, last), first, drag);
     else
-        m_editor.setCursorAndAnchor(last, first);
+        m_editor.setCursorAndAnchor(last, first, drag);
 }
 
 void TextInteraction::mouseMove(QMouseEvent *event)
@@ -470,12 +472,12 @@ void TextInteraction::mouseMove(QMouseEvent *event)
         const bool mirrored = m_view.viewWidget()->layoutDirection() == Qt::RightToLeft;
         if (threshold > 0 && point.y() > m_pressPoint.y() + threshold) {
             m_autoScroll.stop();
-            moveTo(mirrored ? 0 : m_editor.size(), true);
+            moveTo(mirrored ? 0 : m_editor.size(), true, TextEditor::Move::Drag);
             return;
         }
         if (threshold > 0 && point.y() + threshold < m_pressPoint.y()) {
             m_autoScroll.stop();
-            moveTo(mirrored ? m_editor.size() : 0, true);
+            moveTo(mirrored ? m_editor.size() : 0, true, TextEditor::Move::Drag);
             return;
         }
     }
@@ -502,8 +504,14 @@ void TextInteraction::stopSelecting()
 void TextInteraction::mouseRelease(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        if (m_dragPending) // a click in the selection that did not drag
-            moveTo(m_view.viewPositionAt(event->position().toPoint()), false);
+        if (m_dragPending) { // a click in the selection that did not drag
+            const qsizetype at = m_view.viewPositionAt(event->position().toPoint());
+            m_editor.setCursorAndAnchor(at, at);
+        } else if (m_kind == Kind::Area && m_pressed) {
+            // Told again, as the plain text edit tells it.
+            m_editor.setCursorAndAnchor(m_editor.cursor(), m_editor.anchor(), TextEditor::Move::Release);
+        }
+        m_pressed = false;
         stopSelecting();
         m_view.viewFollowCursor();
         copyToSelection();
@@ -528,7 +536,7 @@ void TextInteraction::mouseDoubleClick(QMouseEvent *event)
     m_unit = Unit::Word;
     m_selecting = true;
     m_dragPending = false;
-    m_editor.setCursorAndAnchor(m_unitSelected.second, m_unitSelected.first);
+    m_editor.setCursorAndAnchor(m_unitSelected.second, m_unitSelected.first, TextEditor::Move::DoubleClick);
     m_tripleClickPoint = point;
     m_tripleClick.start(QApplication::doubleClickInterval(), this);
     copyToSelection();

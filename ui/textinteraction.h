@@ -121,7 +121,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    void moveTo(qsizetype position, bool mark);
+    void moveTo(qsizetype position, bool mark, TextEditor::Move how = TextEditor::Move::Key);
     void extendTo(qsizetype position);
     void copyToSelection();
     void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
@@ -140,6 +140,7 @@ private:
     QPoint m_pressPoint;
     bool m_dragPending = false; // pressed inside the selection; may become a drag
     bool m_selecting = false;
+    bool m_pressed = false; // the left button went down here (not a double click's)
     // A double click selects by words, a triple click by lines (or the
     // whole field), and a drag after either goes on in the same units.
     enum class Unit { Character, Word, Line } m_unit = Unit::Character;
