@@ -11,7 +11,9 @@
 // - its caret never stands inside a grapheme;
 // - a drag after a double click extends by words, and a drag held past the
 //   edge goes on scrolling (the line edit extends by characters, and
-//   scrolls only while the mouse moves).
+//   scrolls only while the mouse moves);
+// - Ctrl+Home and Ctrl+End (with Shift or not) go to its start and end, as
+//   Home and End do (the line edit leaves those keys to the window).
 #include "textfield.h"
 #include "typing.h"
 
