@@ -23,7 +23,18 @@ qsizetype LineLayout::Shown::toText(int offset) const
 
 LineLayout::LineLayout(const TextEditor &editor)
     : m_editor(editor)
+    , m_heardText(QObject::connect(&editor, &TextEditor::textChanged,
+                                   [this](qsizetype position, qsizetype removed, qsizetype inserted) {
+                                       textChanged(position, removed, inserted);
+                                   }))
+    , m_heardPreedit(QObject::connect(&editor, &TextEditor::preeditChanged, [this] { invalidate(); }))
 {
+}
+
+LineLayout::~LineLayout()
+{
+    QObject::disconnect(m_heardText);
+    QObject::disconnect(m_heardPreedit);
 }
 
 void LineLayout::setFont(const QFont &font)

@@ -21,7 +21,13 @@
 class LineLayout
 {
 public:
+    // Hears the editor's edits and preedit itself, from before any later
+    // listener: a view that connects to the editor after making its layout
+    // finds the layout up to date.
     explicit LineLayout(const TextEditor &editor);
+    ~LineLayout();
+    LineLayout(const LineLayout &) = delete;
+    LineLayout &operator=(const LineLayout &) = delete;
 
     void setFont(const QFont &font);
     void setWidth(int width);
@@ -33,8 +39,6 @@ public:
     // and shows as much text as fits: from the start when all of it fits,
     // never leaving room after its end while text before is hidden.
     void follow();
-    // After an edit: `removed` characters at `position` became `inserted`.
-    void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
     // Drops what was laid out (the preedit, the font or the width changed).
     void invalidate();
 
@@ -66,6 +70,8 @@ public:
     QRectF characterRect(qsizetype position) const;
 
 private:
+    // After an edit: `removed` characters at `position` became `inserted`.
+    void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
     std::unique_ptr<Shown> layoutFrom(qsizetype start, qsizetype through = 0) const;
     std::unique_ptr<Shown> layoutRange(qsizetype start, qsizetype end) const;
     // How far `position` is from the start edge of the layout, in pixels.
@@ -80,4 +86,6 @@ private:
     mutable std::unique_ptr<Shown> m_shown;
     mutable int m_direction = -1; // Qt::LayoutDirection, or -1 until asked
     mutable qreal m_bearing = 0;  // right to left: how far the first character's ink reaches past its caret
+    QMetaObject::Connection m_heardText;
+    QMetaObject::Connection m_heardPreedit;
 };

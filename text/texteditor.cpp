@@ -95,6 +95,31 @@ QString TextEditor::selectedText() const
     return m_buffer.mid(selectionStart(), selectionEnd() - selectionStart());
 }
 
+std::pair<qsizetype, qsizetype> TextEditor::paragraphAround(qsizetype position) const
+{
+    if (m_lines == Lines::Single)
+        return {0, m_buffer.size()};
+    return {m_buffer.lineStart(position), m_buffer.lineEnd(position)};
+}
+
+qsizetype TextEditor::wordForward(qsizetype from) const
+{
+    const qsizetype end = paragraphAround(from).second;
+    return from >= end ? m_buffer.pastBreak(end) : TextStops::WordForward(m_buffer, from, end);
+}
+
+qsizetype TextEditor::wordBackward(qsizetype from) const
+{
+    const qsizetype start = paragraphAround(from).first;
+    return from <= start ? (start > 0 ? m_buffer.lineEnd(start - 1) : 0) : TextStops::WordBackward(m_buffer, from, start);
+}
+
+std::pair<qsizetype, qsizetype> TextEditor::wordAt(qsizetype position) const
+{
+    const auto [start, end] = paragraphAround(position);
+    return TextStops::WordAt(m_buffer, position, start, end);
+}
+
 qsizetype TextEditor::snapped(qsizetype position) const
 {
     return TextStops::GraphemeStart(m_buffer, std::clamp<qsizetype>(position, 0, m_buffer.size()));

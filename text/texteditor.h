@@ -46,6 +46,21 @@ public:
     qsizetype size() const { return m_buffer.size(); }
     Lines lines() const { return m_lines; }
 
+    // ---- words and paragraphs ----
+    // The paragraph holding `position`: all the text of a single-line
+    // editor (its line breaks are characters like any other), the line
+    // without its break in a multi-line one. Word moves and word selections
+    // keep within it.
+    std::pair<qsizetype, qsizetype> paragraphAround(qsizetype position) const;
+    // Where Ctrl+Right and Ctrl+Left (and the word deletions) go from
+    // `from`: the next or previous word edge in its paragraph, and over a
+    // paragraph's end (a line break) as one step.
+    qsizetype wordForward(qsizetype from) const;
+    qsizetype wordBackward(qsizetype from) const;
+    // The word (or the run of space or punctuation) under `position`, as a
+    // double click selects it.
+    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
+
     // Replaces the whole text, puts the cursor at `cursor` and forgets the
     // undo history.
     void setText(const QString &text, qsizetype cursor);

@@ -23,7 +23,7 @@ TextArea::TextArea(QWidget *parent)
     : QWidget(parent)
     , m_editor(new TextEditor(TextEditor::Lines::Multi, this))
     , m_layout(*m_editor)
-    , m_interaction(new TextInteraction(TextInteraction::Kind::Area, *this, *m_editor))
+    , m_interaction(new TextInteraction(*this, *m_editor))
 {
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -61,7 +61,6 @@ TextArea::TextArea(QWidget *parent)
     connect(m_editor, &TextEditor::textChanged, this, &TextArea::textEdited);
     connect(m_editor, &TextEditor::cursorChanged, this, &TextArea::viewFollowCursor);
     connect(m_editor, &TextEditor::preeditChanged, this, [this] {
-        m_layout.preeditChanged();
         updateScrollBar();
         viewFollowCursor();
     });
@@ -123,7 +122,6 @@ void TextArea::setSelection(qsizetype start, qsizetype length)
 
 void TextArea::textEdited(qsizetype position, qsizetype removed, qsizetype inserted)
 {
-    m_layout.textChanged(position, removed, inserted);
     m_layout.trim();
     m_goalCursor = -1;
     if (m_top > position)
@@ -348,9 +346,7 @@ Qt::LayoutDirection TextArea::viewDirectionAt(qsizetype position) const
 std::pair<qsizetype, qsizetype> TextArea::viewLineAround(qsizetype position) const
 {
     // The line with its break, as a triple click in the plain text edit selects it.
-    const TextBuffer &text = m_editor->buffer();
-    const qsizetype end = text.lineEnd(position);
-    return {text.lineStart(position), end + text.breakLength(end)};
+    return m_editor->buffer().lineWithBreak(position);
 }
 
 qsizetype TextArea::viewScrollToward(const QPoint &point)

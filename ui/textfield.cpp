@@ -19,22 +19,18 @@ TextField::TextField(QWidget *parent)
     : QWidget(parent)
     , m_editor(new TextEditor(TextEditor::Lines::Single, this))
     , m_layout(*m_editor)
-    , m_interaction(new TextInteraction(TextInteraction::Kind::Field, *this, *m_editor))
+    , m_interaction(new TextInteraction(*this, *m_editor))
 {
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_layout.setFont(font());
-    connect(m_editor, &TextEditor::textChanged, this, [this](qsizetype position, qsizetype removed, qsizetype inserted) {
-        m_layout.textChanged(position, removed, inserted);
+    connect(m_editor, &TextEditor::textChanged, this, [this](qsizetype, qsizetype removed, qsizetype inserted) {
         emit textChanged();
         if (removed + inserted >= kLargeEdit)
             emit largeEdit();
     });
     connect(m_editor, &TextEditor::cursorChanged, this, &TextField::viewFollowCursor);
-    connect(m_editor, &TextEditor::preeditChanged, this, [this] {
-        m_layout.invalidate();
-        viewFollowCursor();
-    });
+    connect(m_editor, &TextEditor::preeditChanged, this, &TextField::viewFollowCursor);
     connect(m_editor, &TextEditor::readOnlyChanged, this, qOverload<>(&QWidget::update));
     connect(m_interaction, &TextInteraction::pasteFailed, this, &TextField::pasteFailed);
 }

@@ -43,9 +43,8 @@ QString withShortcut(const QString &caption, QKeySequence::StandardKey key)
 
 } // namespace
 
-TextInteraction::TextInteraction(Kind kind, TextView &view, TextEditor &editor)
+TextInteraction::TextInteraction(TextView &view, TextEditor &editor)
     : QObject(view.viewWidget())
-    , m_kind(kind)
     , m_view(view)
     , m_editor(editor)
 {
@@ -77,7 +76,7 @@ bool TextInteraction::selectionShown() const
 {
     // The area shows its selection only while it has the focus; it keeps
     // it meanwhile. The field gives its selection up with the focus.
-    return m_kind == Kind::Field || m_view.viewWidget()->hasFocus();
+    return isField() || m_view.viewWidget()->hasFocus();
 }
 
 void TextInteraction::restartBlink()
@@ -100,7 +99,7 @@ void TextInteraction::readOnlyChanged()
     // Read-only text can still be selected in an area (the I-beam stays, as
     // over the plain text edit); a read-only field shows the arrow, as the
     // line edit does.
-    widget->setCursor(readOnly && m_kind == Kind::Field ? Qt::ArrowCursor : Qt::IBeamCursor);
+    widget->setCursor(readOnly && isField() ? Qt::ArrowCursor : Qt::IBeamCursor);
     restartBlink();
 }
 
@@ -178,7 +177,7 @@ void TextInteraction::windowActivated()
     // A field whose window comes back with the focus elsewhere lets go of
     // what it kept selected meanwhile, as the line edit does once the
     // activation has settled.
-    if (m_kind != Kind::Field)
+    if (!isField())
         return;
     QTimer::singleShot(0, this, [this] {
         if (!m_view.viewWidget()->hasFocus() && m_editor.hasSelection())
@@ -298,20 +297,6 @@ void TextInteraction::keyPress(QKeyEvent *event)
     const qsizetype anchorBefore = m_editor.anchor();
     const TextBuffer &text = m_editor.buffer();
     const qsizetype cursor = m_editor.cursor();
-    // Word moves stay within the field, or within the area's line, going
-    // over a line break as one step.
-    auto wordForward = [&](qsizetype from) {
-        if (m_kind == Kind::Field)
-            return TextStops::WordForward(text, from, text.size());
-        const qsizetype end = text.lineEnd(from);
-        return from >= end ? (end < text.size() ? end + text.breakLength(end) : end) : TextStops::WordForward(text, from, end);
-    };
-    auto wordBackward = [&](qsizetype from) {
-        if (m_kind == Kind::Field)
-            return TextStops::WordBackward(text, from, 0);
-        const qsizetype start = text.lineStart(from);
-        return from <= start ? (start > 0 ? text.lineEnd(start - 1) : 0) : TextStops::WordBackward(text, from, start);
-    };
     // In a right-to-left paragraph Right goes back in the text, as in the
     // toolkit's controls: the arrows follow the paragraph's direction.
     const bool rightGoesForward = m_view.viewDirectionAt(cursor) == Qt::LeftToRight;
@@ -333,14 +318,14 @@ void TextInteraction::keyPress(QKeyEvent *event)
         moveTo(forward ? TextStops::NextGrapheme(text, cursor) : TextStops::PreviousGrapheme(text, cursor), true);
     } else if (event->matches(QKeySequence::MoveToNextWord) || event->matches(QKeySequence::MoveToPreviousWord)) {
         const bool forward = event->matches(QKeySequence::MoveToNextWord) == rightGoesForward;
-        moveTo(forward ? wordForward(cursor) : wordBackward(cursor), false);
+        moveTo(forward ? m_editor.wordForward(cursor) : m_editor.wordBackward(cursor), false);
     } else if (event->matches(QKeySequence::SelectNextWord) || event->matches(QKeySequence::SelectPreviousWord)) {
         const bool forward = event->matches(QKeySequence::SelectNextWord) == rightGoesForward;
-        moveTo(forward ? wordForward(cursor) : wordBackward(cursor), true);
+        moveTo(forward ? m_editor.wordForward(cursor) : m_editor.wordBackward(cursor), true);
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        m_editor.deleteTo(wordForward(cursor));
+        m_editor.deleteTo(m_editor.wordForward(cursor));
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        m_editor.deleteTo(wordBackward(cursor));
+        m_editor.deleteTo(m_editor.wordBackward(cursor));
     } else if (event->matches(QKeySequence::MoveToStartOfLine) || event->matches(QKeySequence::MoveToStartOfBlock)
                || event->matches(QKeySequence::MoveToStartOfDocument)) {
         moveTo(0, false);
@@ -415,7 +400,7 @@ void TextInteraction::mousePress(QMouseEvent *event)
     m_unit = Unit::Character;
     // In the area a press in the selection may start a drag; a click
     // without moving places the caret when the button is let go.
-    m_dragPending = m_kind == Kind::Area && !shift && m_editor.hasSelection() && at >= m_editor.selectionStart()
+    m_dragPending = !isField() && !shift && m_editor.hasSelection() && at >= m_editor.selectionStart()
         && at < m_editor.selectionEnd();
     if (m_dragPending)
         return;
@@ -431,15 +416,8 @@ void TextInteraction::extendTo(qsizetype position)
     }
     // By words (or lines) from the one first selected: the anchor goes to
     // its far end, the cursor to the far end of the unit under the mouse.
-    const TextBuffer &text = m_editor.buffer();
-    std::pair<qsizetype, qsizetype> under;
-    if (m_unit == Unit::Line) {
-        under = m_view.viewLineAround(position);
-    } else {
-        const qsizetype start = m_kind == Kind::Area ? text.lineStart(position) : 0;
-        const qsizetype end = m_kind == Kind::Area ? text.lineEnd(position) : text.size();
-        under = TextStops::WordAt(text, position, start, end);
-    }
+    const std::pair<qsizetype, qsizetype> under =
+        m_unit == Unit::Line ? m_view.viewLineAround(position) : m_editor.wordAt(position);
     const auto [first, last] = m_unitSelected;
     constexpr auto drag = TextEditor::Move::Drag;
     if (position < first)
@@ -465,7 +443,7 @@ void TextInteraction::mouseMove(QMouseEvent *event)
     if (!m_selecting)
         return;
     m_lastMouse = point;
-    if (m_kind == Kind::Field) {
+    if (isField()) {
         // A drag well below or above the field selects to its end or start,
         // as the toolkit's line edit does.
         const int threshold = QGuiApplication::styleHints()->mouseQuickSelectionThreshold();
@@ -482,7 +460,7 @@ void TextInteraction::mouseMove(QMouseEvent *event)
         }
     }
     const QRect r = m_view.viewTextRect();
-    const bool outside = m_kind == Kind::Field ? (point.x() < r.left() || point.x() > r.right())
+    const bool outside = isField() ? (point.x() < r.left() || point.x() > r.right())
                                                : (point.y() < r.top() || point.y() > r.bottom());
     if (outside) {
         if (!m_autoScroll.isActive())
@@ -507,7 +485,7 @@ void TextInteraction::mouseRelease(QMouseEvent *event)
         if (m_dragPending) { // a click in the selection that did not drag
             const qsizetype at = m_view.viewPositionAt(event->position().toPoint());
             m_editor.setCursorAndAnchor(at, at);
-        } else if (m_kind == Kind::Area && m_pressed) {
+        } else if (!isField() && m_pressed) {
             // Told again, as the plain text edit tells it.
             m_editor.setCursorAndAnchor(m_editor.cursor(), m_editor.anchor(), TextEditor::Move::Release);
         }
@@ -529,10 +507,7 @@ void TextInteraction::mouseDoubleClick(QMouseEvent *event)
     endComposition();
     const QPoint point = event->position().toPoint();
     const qsizetype at = m_view.viewPositionAt(point);
-    const TextBuffer &text = m_editor.buffer();
-    const qsizetype start = m_kind == Kind::Area ? text.lineStart(at) : 0;
-    const qsizetype end = m_kind == Kind::Area ? text.lineEnd(at) : text.size();
-    m_unitSelected = TextStops::WordAt(text, at, start, end);
+    m_unitSelected = m_editor.wordAt(at);
     m_unit = Unit::Word;
     m_selecting = true;
     m_dragPending = false;
@@ -622,7 +597,7 @@ void TextInteraction::focusIn(QFocusEvent *event)
     // Tabbed into, the field selects everything unless part of it is
     // selected already; the area keeps its cursor and selection.
     const Qt::FocusReason reason = event->reason();
-    if (m_kind == Kind::Field && !m_editor.hasSelection()
+    if (isField() && !m_editor.hasSelection()
         && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason))
         m_editor.selectAll();
     restartBlink();
@@ -637,7 +612,7 @@ void TextInteraction::focusOut(QFocusEvent *event)
         m_editor.commitPreedit();
     // The field gives up its selection, as the line edit does, unless the
     // focus only went to a menu or another window.
-    if (m_kind == Kind::Field && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+    if (isField() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         m_editor.deselect();
     stopSelecting();
     m_blink.stop();

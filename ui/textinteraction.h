@@ -66,9 +66,8 @@ class TextInteraction : public QObject
 {
     Q_OBJECT
 public:
-    enum class Kind { Field, Area };
-
-    TextInteraction(Kind kind, TextView &view, TextEditor &editor);
+    // A single-line editor makes a field, a multi-line one an area.
+    TextInteraction(TextView &view, TextEditor &editor);
     ~TextInteraction() override;
 
     // ---- what the view paints ----
@@ -121,6 +120,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    bool isField() const { return m_editor.lines() == TextEditor::Lines::Single; }
     void moveTo(qsizetype position, bool mark, TextEditor::Move how = TextEditor::Move::Key);
     void extendTo(qsizetype position);
     void copyToSelection();
@@ -129,7 +129,6 @@ private:
     void stopSelecting();
     void pasteFrom(QClipboard::Mode mode);
 
-    Kind m_kind;
     TextView &m_view;
     TextEditor &m_editor;
     QBasicTimer m_blink;

@@ -22,10 +22,6 @@ struct Fixture
         font.setPixelSize(13);
         layout.setFont(font);
         layout.setWidth(kWidth);
-        QObject::connect(&editor, &TextEditor::textChanged, &owner,
-                         [this](qsizetype at, qsizetype removed, qsizetype inserted) {
-                             layout.textChanged(at, removed, inserted);
-                         });
         QObject::connect(&editor, &TextEditor::cursorChanged, &owner, [this] { layout.follow(); });
         editor.setText(text, text.size());
     }
@@ -92,10 +88,6 @@ private slots:
         QObject owner;
         TextEditor editor(TextEditor::Lines::Single, &owner);
         LineLayout layout(editor);
-        QObject::connect(&editor, &TextEditor::textChanged, &owner,
-                         [&layout](qsizetype at, qsizetype removed, qsizetype inserted) {
-                             layout.textChanged(at, removed, inserted);
-                         });
         QObject::connect(&editor, &TextEditor::cursorChanged, &owner, [&layout] { layout.follow(); });
         editor.setText(text, text.size());
         QCOMPARE(editor.cursor(), text.size());
