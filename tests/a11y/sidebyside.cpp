@@ -34,6 +34,7 @@ int main(int argc, char **argv)
     auto *referenceArea = new QPlainTextEdit;
     referenceArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // as ours, whose bar is always there
     referenceArea->setPlainText(argument(2));
+    referenceArea->setTabChangesFocus(true); // as ours: Tab goes on to the next control
     auto *ourArea = new TextArea;
     ourArea->setText(argument(2));
     // Buttons before each field, for the focus to come into it by Tab.
