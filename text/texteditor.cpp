@@ -3,6 +3,8 @@
 #include "textstops.h"
 
 #include <QAccessible>
+#include <QLibraryInfo>
+#include <QVersionNumber>
 #include <QTextCharFormat>
 #include <algorithm>
 #include <utility>
@@ -181,6 +183,18 @@ void TextEditor::announceCaret()
     QAccessible::updateAccessibility(&event);
 }
 
+namespace {
+
+// Whether the toolkit running the program is one whose plain text edit
+// tells of the caret when Select All takes it to the end.
+bool CaretToldOnSelectAll()
+{
+    static const bool told = QLibraryInfo::version() >= QVersionNumber(6, 8);
+    return told;
+}
+
+} // namespace
+
 // As the toolkit's plain text edit tells them: the caret when it moved
 // and the selection, from the anchor to the cursor, when it changed, in
 // the order of the way it moved, some ways telling one of them even
@@ -234,6 +248,10 @@ void TextEditor::announceAsPlainTextEdit(qsizetype oldCursor, qsizetype oldAncho
     case Way::SelectingAll:
         if (changed)
             selection();
+        // The plain text edit of Qt 6.8 tells of its caret taken to the end
+        // too; that of 6.4 does not.
+        if (moved && CaretToldOnSelectAll())
+            announceCaret();
         break;
     }
 }

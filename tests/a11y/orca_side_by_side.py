@@ -7,8 +7,8 @@ Run on an X server with an accessibility bus (run-under-xvfb.sh and
 run-with-a11y-bus.sh). Starts the side-by-side window (a QLineEdit and a
 TextField, a QPlainTextEdit and a TextArea, holding the same texts) and
 Orca, comes into each control with Tab, presses the same keys there with
-xdotool, and compares what Orca speaks after each key: the toolkit's
-control is the reference. Exits non-zero when they differ.
+xdotool, and compares what Orca speaks, line by line in order: the
+toolkit's control is the reference. Exits non-zero when they differ.
 """
 import os
 import re
@@ -24,8 +24,11 @@ AREA_TEXT = "first line of the area\nsecond line\nthird line, the last"
 # Each list ends with no selection, so that leaving the control is not heard
 # in the next one.
 FIELD_KEYS = ["ctrl+Right", "ctrl+Right", "shift+End", "Home", "shift+ctrl+Right", "End"]
-AREA_KEYS = ["ctrl+Home", "shift+Right", "shift+Down", "shift+End", "Left", "ctrl+shift+End", "Up", "shift+Up",
-             "Right", "Down"]
+# (No Ctrl+Shift+End or Ctrl+Shift+Down: what Orca says for those depends on
+# whether it has heard the key before the selection changes, with the
+# toolkit's control too; the events test compares what the controls send.)
+AREA_KEYS = ["ctrl+Home", "shift+Right", "shift+Down", "shift+End", "Left", "shift+Down", "shift+Down", "Up",
+             "shift+Up", "Right", "Down"]
 
 program = sys.argv[1]
 work = tempfile.mkdtemp(prefix="orca-side-by-side-")
@@ -44,7 +47,7 @@ def spoken():
     return [line.strip("'") for line in lines]
 
 
-def settle(before, first=3.0, quiet=0.6):
+def settle(before, first=3.0, quiet=1.0):
     """Waits until Orca starts speaking (or `first` seconds pass) and then
     stays quiet for `quiet` seconds; returns the new lines."""
     start = last = time.time()
@@ -119,13 +122,15 @@ try:
         said[who, kind] = lines
         for key, line in zip(["Tab", *keys], lines):
             print(f"[{who} {kind}: {key}]", line)
-    for kind, keys in (("field", FIELD_KEYS), ("area", AREA_KEYS)):
-        theirs, ours = said["reference", kind], said["ours", kind]
-        if not any(theirs):
+    # Compared as one sequence for each control: on a loaded machine Orca
+    # may speak a line after the next key was pressed.
+    for kind in ("field", "area"):
+        theirs = [line for lines in said["reference", kind] for line in lines]
+        ours = [line for lines in said["ours", kind] for line in lines]
+        if not theirs:
             failures.append(f"{kind}: Orca spoke nothing of the toolkit's control")
-        for key, t, o in zip(["Tab", *keys], theirs, ours):
-            if o != t:
-                failures.append(f"{kind} {key}: spoke {o}, where the toolkit's control has {t}")
+        if ours != theirs:
+            failures.append(f"{kind}: spoke {ours}, where the toolkit's control has {theirs}")
 finally:
     if orca is not None:
         orca.terminate()
