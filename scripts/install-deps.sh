@@ -33,6 +33,7 @@ packages=(
   fonts-motoya-l-maruberi
   fonts-noto-color-emoji
   fonts-jetbrains-mono
+  fonts-urw-base35
   # displays for the GUI tests
   xvfb
   xauth

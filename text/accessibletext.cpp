@@ -118,20 +118,19 @@ QString itemAround(const TextBuffer &text, Which which, qsizetype offset, QAcces
 // the line it ends) before, at or after `offset`.
 QString lineAround(const TextBuffer &text, Which which, qsizetype offset, int *startOffset, int *endOffset)
 {
-    const qsizetype n = text.size();
-    qsizetype start = text.lineStart(offset);
+    qsizetype at = offset;
     if (which == Before) {
+        const qsizetype start = text.lineStart(offset);
         if (start == 0)
             return {};
-        start = text.lineStart(text.lineEnd(start - 1));
+        at = start - 1;
     } else if (which == After) {
         const qsizetype end = text.lineEnd(offset);
-        if (end >= n)
+        if (end >= text.size())
             return {};
-        start = end + text.breakLength(end);
+        at = text.pastBreak(end);
     }
-    const qsizetype lineEnd = text.lineEnd(start);
-    const qsizetype end = lineEnd < n ? lineEnd + text.breakLength(lineEnd) : n;
+    const auto [start, end] = text.lineWithBreak(at);
     *startOffset = int(start);
     *endOffset = int(end);
     return text.mid(start, end - start);
@@ -216,8 +215,8 @@ QString AccessibleText::attributes(int offset, int *start, int *end) const
         *start = *end = std::max(0, std::min(offset, int(n)));
         return {};
     }
-    const qsizetype lineEnd = text.lineEnd(offset);
-    *start = int(text.lineStart(offset));
-    *end = int(lineEnd < n ? lineEnd + text.breakLength(lineEnd) : n);
+    const auto [lineStart, lineEnd] = text.lineWithBreak(offset);
+    *start = int(lineStart);
+    *end = int(lineEnd);
     return {};
 }

@@ -23,7 +23,18 @@ qsizetype LineLayout::Shown::toText(int offset) const
 
 LineLayout::LineLayout(const TextEditor &editor)
     : m_editor(editor)
+    , m_heardText(QObject::connect(&editor, &TextEditor::textChanged,
+                                   [this](qsizetype position, qsizetype removed, qsizetype inserted) {
+                                       textChanged(position, removed, inserted);
+                                   }))
+    , m_heardPreedit(QObject::connect(&editor, &TextEditor::preeditChanged, [this] { invalidate(); }))
 {
+}
+
+LineLayout::~LineLayout()
+{
+    QObject::disconnect(m_heardText);
+    QObject::disconnect(m_heardPreedit);
 }
 
 void LineLayout::setFont(const QFont &font)
@@ -61,8 +72,10 @@ void LineLayout::textChanged(qsizetype position, qsizetype removed, qsizetype in
     invalidate();
 }
 
-// More characters than can possibly be seen: the narrowest glyph is taken
-// as at least a quarter of the average width.
+// Characters enough to fill the width when none of them is narrower than
+// a quarter of the average: where to start laying out, and how far back to
+// look first. Marks and joiners take no room, so a layout reaches on until
+// it is as wide as the view (see layoutFrom).
 qsizetype LineLayout::capacity() const
 {
     const QFontMetrics fm(m_font);
@@ -70,15 +83,34 @@ qsizetype LineLayout::capacity() const
     return m_width / narrow + 4;
 }
 
-std::unique_ptr<LineLayout::Shown> LineLayout::layoutFrom(qsizetype start) const
+// Whole graphemes from `start`, through `through` at least, and on until the
+// text laid out reaches past the far edge of the view (the first grapheme
+// may be scrolled by m_scroll) or the text ends. Costs what is shown, and
+// the length of a grapheme that reaches past the view's edge.
+std::unique_ptr<LineLayout::Shown> LineLayout::layoutFrom(qsizetype start, qsizetype through) const
+{
+    const TextBuffer &text = m_editor.buffer();
+    const qreal wanted = m_width + (start == m_first ? m_scroll : 0) + 1;
+    for (qsizetype count = capacity();; count *= 2) {
+        qsizetype end = std::min(text.size(), std::max(start + count, through));
+        if (!TextStops::IsGraphemeBoundary(text, end))
+            end = TextStops::NextGrapheme(text, end);
+        auto shown = layoutRange(start, end);
+        const QTextLine line = shown->layout.lineAt(0);
+        if (end >= text.size() || !line.isValid() || line.naturalTextWidth() >= wanted)
+            return shown;
+    }
+}
+
+std::unique_ptr<LineLayout::Shown> LineLayout::layoutRange(qsizetype start, qsizetype end) const
 {
     auto shown = std::make_unique<Shown>();
     shown->start = start;
-    const qsizetype count = std::min(capacity(), m_editor.size() - start);
-    QString display = DisplayText(m_editor.buffer().mid(start, count), DisplayOf::SingleLine);
+    shown->end = end;
+    QString display = DisplayText(m_editor.buffer().mid(start, end - start), DisplayOf::SingleLine);
     QList<QTextLayout::FormatRange> formats;
     const qsizetype cursor = m_editor.cursor();
-    if (m_editor.isComposing() && cursor >= start && cursor <= start + count) {
+    if (m_editor.isComposing() && cursor >= start && cursor <= end) {
         shown->preeditAt = int(cursor - start);
         shown->preeditLength = int(m_editor.preedit().text.size());
         display.insert(shown->preeditAt, m_editor.preedit().text);
@@ -107,9 +139,9 @@ std::unique_ptr<LineLayout::Shown> LineLayout::layoutFrom(qsizetype start) const
         if (start == 0)
             m_bearing = std::max<qreal>(0, line.naturalTextWidth() - line.cursorToX(0));
         shown->origin = m_width - 2 - m_bearing + (start == m_first ? m_scroll : 0) - line.cursorToX(0);
-    }
-    else
+    } else {
         shown->origin = start == m_first ? -m_scroll : 0;
+    }
     return shown;
 }
 
@@ -151,16 +183,21 @@ void LineLayout::follow()
     m_first = TextStops::GraphemeStart(text, std::min(m_first, text.size()));
 
     // Puts the view's start edge `distance` pixels before `position`, laid
-    // out from a little before it.
+    // out from further back until the text before it is that wide, or from
+    // the text's start.
     auto startEdgeBefore = [&](qsizetype position, int positionExtra, qreal distance) {
-        const qsizetype from = TextStops::GraphemeStart(text, std::max<qsizetype>(0, position - capacity()));
-        const auto laid = layoutFrom(from);
-        const qreal edge = advance(*laid, position, positionExtra) - distance;
+        std::unique_ptr<Shown> laid;
+        qreal edge = 0;
+        for (qsizetype back = capacity();; back *= 2) {
+            const qsizetype from = TextStops::GraphemeStart(text, std::max<qsizetype>(0, position - back));
+            laid = layoutFrom(from, position);
+            edge = advance(*laid, position, positionExtra) - distance;
+            if (edge > 0 || from == 0)
+                break;
+        }
         if (edge <= 0) {
-            m_first = from;
+            m_first = 0;
             m_scroll = 0;
-            if (from > 0) // the text before is narrower than it may be: look again from its start
-                m_first = TextStops::GraphemeStart(text, from);
             return;
         }
         // The grapheme the edge falls in, and how far into it.
@@ -169,7 +206,7 @@ void LineLayout::follow()
         const int end = laid->toLayout(position);
         while (offset < end) {
             const int next = laid->layout.nextCursorPosition(offset);
-            if (advance(*laid, laid->toText(next)) > edge)
+            if (next <= offset || advance(*laid, laid->toText(next)) > edge)
                 break;
             offset = next;
             at = laid->toText(next);
@@ -178,29 +215,38 @@ void LineLayout::follow()
         m_scroll = edge - advance(*laid, at);
     };
 
+    std::unique_ptr<Shown> laid; // from m_first, as the view now stands
     if (cursor < m_first || (cursor == m_first && m_scroll > 0 && extra == 0)) {
         m_first = TextStops::GraphemeStart(text, cursor);
         m_scroll = 0;
     } else {
-        const bool far = cursor - m_first >= capacity();
-        const qreal at = far ? room + 1 : advance(*layoutFrom(m_first), cursor, extra) - m_scroll;
-        if (at > room)
+        // What is laid out from the first position reaches past the far
+        // edge: a cursor after it is out of view.
+        laid = layoutFrom(m_first);
+        const qreal at = cursor > laid->end ? room + 1 : advance(*laid, cursor, extra) - m_scroll;
+        if (at > room) {
             startEdgeBefore(cursor, extra, room);
+            laid.reset();
+        }
     }
+    if (!laid)
+        laid = layoutFrom(m_first);
     // No room after the end while the text is wider than the view: its end
     // goes to the far edge, a pixel in as the line edit leaves it (or, when
     // all of it fits, its start to the start edge).
-    if (text.size() - m_first < capacity()) {
-        const auto from = layoutFrom(m_first);
-        const int endExtra = from->preeditAt >= 0 && cursor == text.size() ? from->preeditLength : 0;
-        if (advance(*from, text.size(), endExtra) - m_scroll < room - 1) {
+    if (laid->end >= text.size()) {
+        const int endExtra = laid->preeditAt >= 0 && cursor == text.size() ? laid->preeditLength : 0;
+        if (advance(*laid, text.size(), endExtra) - m_scroll < room - 1) {
             startEdgeBefore(text.size(), endExtra, room - 1);
             if (m_first == 0 && m_scroll < 0)
                 m_scroll = 0;
+            laid.reset();
         }
     }
     if (m_first != firstBefore || m_scroll != scrollBefore)
         invalidate();
+    if (laid && !m_shown)
+        m_shown = std::move(laid);
 }
 
 qsizetype LineLayout::positionAt(qreal x) const

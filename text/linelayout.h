@@ -10,7 +10,9 @@
 // The layout of a single-line field: only the characters that can be seen
 // are laid out, from the first one shown, so that showing, typing and
 // moving cost the same in a 16 MiB text as in a short one. The field
-// scrolls by characters, never cutting a grapheme.
+// scrolls by characters, never cutting a grapheme, and what is laid out
+// always ends on a grapheme boundary, however long the grapheme, at any
+// width (a field not yet sized is one pixel wide).
 //
 // Text runs in the direction of its first strong character, as in the
 // toolkit's line edit: right-to-left text starts at the right edge, and a
@@ -19,7 +21,13 @@
 class LineLayout
 {
 public:
+    // Hears the editor's edits and preedit itself, from before any later
+    // listener: a view that connects to the editor after making its layout
+    // finds the layout up to date.
     explicit LineLayout(const TextEditor &editor);
+    ~LineLayout();
+    LineLayout(const LineLayout &) = delete;
+    LineLayout &operator=(const LineLayout &) = delete;
 
     void setFont(const QFont &font);
     void setWidth(int width);
@@ -31,8 +39,6 @@ public:
     // and shows as much text as fits: from the start when all of it fits,
     // never leaving room after its end while text before is hidden.
     void follow();
-    // After an edit: `removed` characters at `position` became `inserted`.
-    void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
     // Drops what was laid out (the preedit, the font or the width changed).
     void invalidate();
 
@@ -43,6 +49,7 @@ public:
     struct Shown
     {
         qsizetype start = 0;
+        qsizetype end = 0; // the text laid out is [start, end)
         QTextLayout layout;
         qreal origin = 0;
         int preeditAt = -1; // where the preedit stands in the layout
@@ -63,7 +70,10 @@ public:
     QRectF characterRect(qsizetype position) const;
 
 private:
-    std::unique_ptr<Shown> layoutFrom(qsizetype start) const;
+    // After an edit: `removed` characters at `position` became `inserted`.
+    void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
+    std::unique_ptr<Shown> layoutFrom(qsizetype start, qsizetype through = 0) const;
+    std::unique_ptr<Shown> layoutRange(qsizetype start, qsizetype end) const;
     // How far `position` is from the start edge of the layout, in pixels.
     static qreal advance(const Shown &shown, qsizetype position, int extra = 0);
     qsizetype capacity() const;
@@ -76,4 +86,6 @@ private:
     mutable std::unique_ptr<Shown> m_shown;
     mutable int m_direction = -1; // Qt::LayoutDirection, or -1 until asked
     mutable qreal m_bearing = 0;  // right to left: how far the first character's ink reaches past its caret
+    QMetaObject::Connection m_heardText;
+    QMetaObject::Connection m_heardPreedit;
 };

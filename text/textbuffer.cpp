@@ -415,8 +415,7 @@ qsizetype TextBuffer::lineStart(qsizetype position) const
     const qsizetype before = breaksBefore(position);
     if (before == 0)
         return 0;
-    const qsizetype at = startOfBreak(before - 1);
-    return at + breakLength(at);
+    return pastBreak(startOfBreak(before - 1));
 }
 
 qsizetype TextBuffer::lineEnd(qsizetype position) const
@@ -451,6 +450,5 @@ qsizetype TextBuffer::startOfLine(qsizetype line) const
     line = std::clamp<qsizetype>(line, 0, lineCount() - 1);
     if (line == 0)
         return 0;
-    const qsizetype at = startOfBreak(line - 1);
-    return at + breakLength(at);
+    return pastBreak(startOfBreak(line - 1));
 }

@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The exact text of a text control, kept in blocks, with an index of where
@@ -65,6 +66,15 @@ public:
     // Where the break that ends the line holding `position` starts, or the
     // end of the text.
     qsizetype lineEnd(qsizetype position) const;
+    // Just past the line break that starts at `at` (a line's end): the start
+    // of the next line, or `at` itself at the end of the text.
+    qsizetype pastBreak(qsizetype at) const { return at + breakLength(at); }
+    // The line holding `position` with the break that ends it, as a triple
+    // click selects it and screen readers read it: [start, end).
+    std::pair<qsizetype, qsizetype> lineWithBreak(qsizetype position) const
+    {
+        return {lineStart(position), pastBreak(lineEnd(position))};
+    }
     qsizetype lineCount() const;
     // Whether a line break begins in the `length` characters from
     // `position` (a CRLF counted from its CR, and a LF just after a CR

@@ -3,6 +3,8 @@
 #include "textstops.h"
 
 #include <QAccessible>
+#include <QLibraryInfo>
+#include <QVersionNumber>
 #include <QTextCharFormat>
 #include <algorithm>
 #include <utility>
@@ -60,12 +62,20 @@ void TextEditor::replacedWhole(qsizetype oldSize, const QString &old, qsizetype 
     m_preedit = Preedit();
     m_undo.clear();
     emit textChanged(0, oldSize, m_buffer.size());
-    if (QAccessible::isActive() && m_owner) {
+    cursor = std::clamp<qsizetype>(cursor, 0, m_buffer.size());
+    if (!QAccessible::isActive() || !m_owner) {
+        place(cursor, cursor, Way::Put);
+    } else if (m_lines == Lines::Single) {
         QAccessibleTextUpdateEvent event(m_owner, 0, old, m_buffer.text());
         QAccessible::updateAccessibility(&event);
+        place(cursor, cursor, Way::Put);
+    } else {
+        // The plain text edit's document is emptied, then filled, and its
+        // cursor told of in any case.
+        announceEdit(0, old, QString());
+        announceEdit(0, QString(), m_buffer.text());
+        place(cursor, cursor, Way::ThroughEdit);
     }
-    cursor = std::clamp<qsizetype>(cursor, 0, m_buffer.size());
-    setCursorAndAnchor(cursor, cursor);
 }
 
 void TextEditor::setReadOnly(bool readOnly)
@@ -87,12 +97,55 @@ QString TextEditor::selectedText() const
     return m_buffer.mid(selectionStart(), selectionEnd() - selectionStart());
 }
 
+std::pair<qsizetype, qsizetype> TextEditor::paragraphAround(qsizetype position) const
+{
+    if (m_lines == Lines::Single)
+        return {0, m_buffer.size()};
+    return {m_buffer.lineStart(position), m_buffer.lineEnd(position)};
+}
+
+qsizetype TextEditor::wordForward(qsizetype from) const
+{
+    const qsizetype end = paragraphAround(from).second;
+    return from >= end ? m_buffer.pastBreak(end) : TextStops::WordForward(m_buffer, from, end);
+}
+
+qsizetype TextEditor::wordBackward(qsizetype from) const
+{
+    const qsizetype start = paragraphAround(from).first;
+    return from <= start ? (start > 0 ? m_buffer.lineEnd(start - 1) : 0) : TextStops::WordBackward(m_buffer, from, start);
+}
+
+std::pair<qsizetype, qsizetype> TextEditor::wordAt(qsizetype position) const
+{
+    const auto [start, end] = paragraphAround(position);
+    return TextStops::WordAt(m_buffer, position, start, end);
+}
+
 qsizetype TextEditor::snapped(qsizetype position) const
 {
     return TextStops::GraphemeStart(m_buffer, std::clamp<qsizetype>(position, 0, m_buffer.size()));
 }
 
-void TextEditor::setCursorAndAnchor(qsizetype cursor, qsizetype anchor)
+TextEditor::Way TextEditor::wayOf(Move how)
+{
+    switch (how) {
+    case Move::Put: return Way::Put;
+    case Move::Key: return Way::Key;
+    case Move::Press: return Way::Press;
+    case Move::Drag: return Way::Drag;
+    case Move::Release: return Way::Release;
+    case Move::DoubleClick: return Way::DoubleClick;
+    }
+    return Way::Put;
+}
+
+void TextEditor::setCursorAndAnchor(qsizetype cursor, qsizetype anchor, Move how)
+{
+    place(cursor, anchor, wayOf(how));
+}
+
+void TextEditor::place(qsizetype cursor, qsizetype anchor, Way way)
 {
     cursor = snapped(cursor);
     anchor = snapped(anchor);
@@ -100,38 +153,121 @@ void TextEditor::setCursorAndAnchor(qsizetype cursor, qsizetype anchor)
     const qsizetype oldAnchor = m_anchor;
     m_cursor = cursor;
     m_anchor = anchor;
-    const bool hadSelection = oldCursor != oldAnchor;
-    const bool selectionChanged = (hadSelection || hasSelection())
-        && std::minmax(oldCursor, oldAnchor) != std::minmax(cursor, anchor);
     if (QAccessible::isActive() && m_owner) {
-        // As the toolkit's line edit tells them: a changed selection (none
-        // is -1 to -1) with the cursor, then the caret when nothing is selected.
-        if (selectionChanged) {
-            const bool none = !hasSelection();
-            QAccessibleTextSelectionEvent event(m_owner, none ? -1 : int(selectionStart()),
-                                                none ? -1 : int(selectionEnd()));
-            event.setCursorPosition(int(m_cursor));
-            QAccessible::updateAccessibility(&event);
-        }
-        if (cursor != oldCursor && !hasSelection()) {
-            QAccessibleTextCursorEvent event(m_owner, int(m_cursor));
-            QAccessible::updateAccessibility(&event);
-        }
+        if (m_lines == Lines::Single)
+            announceAsLineEdit(oldCursor, oldAnchor);
+        else
+            announceAsPlainTextEdit(oldCursor, oldAnchor, way);
     }
     emit cursorChanged();
 }
 
-void TextEditor::moveTo(qsizetype position, bool mark)
+// As the toolkit's line edit tells them: a changed selection (none is -1
+// to -1) with the cursor, then the caret when nothing is selected.
+void TextEditor::announceAsLineEdit(qsizetype oldCursor, qsizetype oldAnchor)
+{
+    const bool hadSelection = oldCursor != oldAnchor;
+    if ((hadSelection || hasSelection()) && std::minmax(oldCursor, oldAnchor) != std::minmax(m_cursor, m_anchor)) {
+        const bool none = !hasSelection();
+        QAccessibleTextSelectionEvent event(m_owner, none ? -1 : int(selectionStart()), none ? -1 : int(selectionEnd()));
+        event.setCursorPosition(int(m_cursor));
+        QAccessible::updateAccessibility(&event);
+    }
+    if (m_cursor != oldCursor && !hasSelection())
+        announceCaret();
+}
+
+void TextEditor::announceCaret()
+{
+    QAccessibleTextCursorEvent event(m_owner, int(m_cursor));
+    QAccessible::updateAccessibility(&event);
+}
+
+namespace {
+
+// Whether the toolkit running the program is one whose plain text edit
+// tells of the caret when Select All takes it to the end.
+bool CaretToldOnSelectAll()
+{
+    static const bool told = QLibraryInfo::version() >= QVersionNumber(6, 8);
+    return told;
+}
+
+} // namespace
+
+// As the toolkit's plain text edit tells them: the caret when it moved
+// and the selection, from the anchor to the cursor, when it changed, in
+// the order of the way it moved, some ways telling one of them even
+// unchanged. Screen readers speak the character or line the caret reached
+// and the selection whole from these.
+void TextEditor::announceAsPlainTextEdit(qsizetype oldCursor, qsizetype oldAnchor, Way way)
+{
+    const bool moved = m_cursor != oldCursor;
+    const bool hadSelection = oldCursor != oldAnchor;
+    const bool changed = hadSelection != hasSelection()
+        || (hasSelection() && (m_cursor != oldCursor || m_anchor != oldAnchor));
+    auto selection = [this] {
+        QAccessibleTextSelectionEvent event(m_owner, int(m_anchor), int(m_cursor));
+        QAccessible::updateAccessibility(&event);
+    };
+    switch (way) {
+    case Way::Put:
+        if (changed)
+            selection();
+        if (moved)
+            announceCaret();
+        break;
+    case Way::Key:
+    case Way::Press:
+    case Way::Extending:
+    case Way::Drag:
+        if (moved)
+            announceCaret();
+        if (changed || way == Way::Extending || way == Way::Drag)
+            selection();
+        if (way == Way::Drag && changed)
+            selection();
+        break;
+    case Way::Release:
+        if (changed)
+            selection();
+        selection();
+        if (moved)
+            announceCaret();
+        break;
+    case Way::DoubleClick:
+        if (changed)
+            selection();
+        announceCaret();
+        break;
+    case Way::ThroughEdit:
+        announceCaret();
+        if (changed)
+            selection();
+        break;
+    case Way::SelectingAll:
+        if (changed)
+            selection();
+        // The plain text edit of Qt 6.8 tells of its caret taken to the end
+        // too; that of 6.4 does not.
+        if (moved && CaretToldOnSelectAll())
+            announceCaret();
+        break;
+    }
+}
+
+void TextEditor::moveTo(qsizetype position, bool mark, Move how)
 {
     position = snapped(position);
     if (position != m_cursor)
         m_undo.separate();
-    setCursorAndAnchor(position, mark ? m_anchor : position);
+    const Way way = how == Move::Key && mark ? Way::Extending : wayOf(how);
+    place(position, mark ? m_anchor : position, way);
 }
 
 void TextEditor::selectAll()
 {
-    setCursorAndAnchor(m_buffer.size(), 0);
+    place(m_buffer.size(), 0, Way::SelectingAll);
 }
 
 void TextEditor::deselect()
@@ -143,7 +279,15 @@ void TextEditor::announceEdit(qsizetype position, const QString &removed, const 
 {
     if (!QAccessible::isActive() || !m_owner)
         return;
-    // A replacement is told as the removal, then the insertion.
+    // A replacement is told as the line edit tells it: the removal, then
+    // the insertion; in an area as one change, as the plain text edit's
+    // document reports it (with the removed text itself, where it sends
+    // blanks).
+    if (m_lines == Lines::Multi && !removed.isEmpty() && !inserted.isEmpty()) {
+        QAccessibleTextUpdateEvent event(m_owner, int(position), removed, inserted);
+        QAccessible::updateAccessibility(&event);
+        return;
+    }
     if (!removed.isEmpty()) {
         QAccessibleTextRemoveEvent event(m_owner, int(position), removed);
         QAccessible::updateAccessibility(&event);
@@ -178,7 +322,16 @@ void TextEditor::replace(qsizetype position, qsizetype length, const QString &wi
     } else {
         m_undo.record({position, removed, with, kind, cursorBefore, anchorBefore});
     }
-    setCursorAndAnchor(position + with.size(), position + with.size());
+    const qsizetype end = position + with.size();
+    place(end, end, tookCursorAlong(cursorBefore, position, length, end) ? Way::ThroughEdit : Way::Key);
+}
+
+// Whether an edit of `length` characters at `position` moved a cursor that
+// stood at `before` and ends at `end`: it moved on, or it stood in what was
+// removed and went back with it.
+bool TextEditor::tookCursorAlong(qsizetype before, qsizetype position, qsizetype length, qsizetype end)
+{
+    return end != before || (length > 0 && before > position);
 }
 
 void TextEditor::insertTyped(const QString &text)
@@ -217,7 +370,18 @@ void TextEditor::replaceAsStep(qsizetype position, qsizetype length, TextBuffer 
     edit.leftInText = size;
     m_undo.record(std::move(edit));
     m_undo.separate();
-    setCursorAndAnchor(position + size, position + size);
+    const qsizetype end = position + size;
+    place(end, end, tookCursorAlong(cursorBefore, position, length, end) ? Way::ThroughEdit : Way::Key);
+}
+
+void TextEditor::clearAsStep()
+{
+    if (m_buffer.isEmpty())
+        return;
+    setCursorAndAnchor(m_buffer.size(), 0);
+    m_undo.separate();
+    replace(0, m_buffer.size(), QString(), UndoStack::Kind::Other);
+    m_undo.separate();
 }
 
 void TextEditor::backspace()
@@ -254,10 +418,96 @@ void TextEditor::deleteTo(qsizetype to)
 {
     if (m_readOnly)
         return;
-    if (!hasSelection())
-        moveTo(to, true);
-    if (hasSelection())
+    if (hasSelection()) {
         replace(selectionStart(), selectionEnd() - selectionStart(), QString(), UndoStack::Kind::Selection);
+        return;
+    }
+    to = snapped(to);
+    if (to == m_cursor)
+        return;
+    m_undo.separate();
+    if (m_lines == Lines::Single) {
+        // The line edit selects to there, then deletes the selection.
+        moveTo(to, true);
+        replace(selectionStart(), selectionEnd() - selectionStart(), QString(), UndoStack::Kind::Selection);
+    } else {
+        // The plain text edit's cursor takes the word without telling, and
+        // the removal carries it back.
+        const qsizetype from = std::min(m_cursor, to);
+        const qsizetype length = std::abs(m_cursor - to);
+        m_cursor = m_anchor = to;
+        replace(from, length, QString(), UndoStack::Kind::Selection);
+    }
+}
+
+namespace {
+
+// The edits of one step gathered into the one change they make together:
+// [start, newEnd) of the text now stands where [start, oldEnd) stood.
+struct Span
+{
+    qsizetype start = -1;
+    qsizetype oldEnd = 0;
+    qsizetype newEnd = 0;
+
+    void add(qsizetype position, qsizetype removed, qsizetype inserted)
+    {
+        const qsizetype end = position + removed;
+        if (start < 0) {
+            start = position;
+            oldEnd = end;
+            newEnd = position + inserted;
+            return;
+        }
+        oldEnd += std::max<qsizetype>(0, end - newEnd);
+        newEnd = std::max(newEnd, end) + inserted - removed;
+        start = std::min(start, position);
+    }
+};
+
+// Where an edit takes a cursor that stands at `at`, as the plain text
+// edit's document moves its cursors (one at the place of an insertion
+// goes after it); whether it moved.
+bool carry(qsizetype &at, qsizetype position, qsizetype removed, qsizetype inserted)
+{
+    bool moved = false;
+    if (removed > 0 && at > position) {
+        at = at <= position + removed ? position : at - removed;
+        moved = true;
+    }
+    if (inserted > 0 && at >= position) {
+        at += inserted;
+        moved = true;
+    }
+    return moved;
+}
+
+} // namespace
+
+// A step's edits change the text one after another; the views hear of them
+// once, as one change, and screen readers of each.
+void TextEditor::applyStep(const QList<UndoStack::Edit> &edits, bool undoing)
+{
+    Span span;
+    qsizetype carried = m_cursor;
+    bool moved = false;
+    auto each = [&](const UndoStack::Edit &e) {
+        const QString &out = undoing ? e.inserted : e.removed;
+        const QString &in = undoing ? e.removed : e.inserted;
+        m_buffer.replace(e.position, out.size(), in);
+        span.add(e.position, out.size(), in.size());
+        announceEdit(e.position, out, in);
+        moved |= carry(carried, e.position, out.size(), in.size());
+    };
+    for (const UndoStack::Edit &e : edits)
+        each(e);
+    emit textChanged(span.start, span.oldEnd - span.start, span.newEnd - span.start);
+    // The plain text edit tells of its cursor carried by the edits, then
+    // again where Undo puts it.
+    if (moved && m_lines == Lines::Multi && QAccessible::isActive() && m_owner) {
+        QAccessibleTextCursorEvent event(m_owner, int(carried));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TextEditor::undo()
@@ -272,17 +522,16 @@ void TextEditor::undo()
             e.inserted = m_buffer.mid(e.position, e.leftInText);
             e.leftInText = 0;
         }
-        apply(e.position, e.inserted.size(), e.removed);
-        announceEdit(e.position, e.inserted, e.removed);
     }
+    applyStep(edits, true);
     // The line edit puts back the cursor and selection as they were; the
     // plain text edit's document puts the cursor after what it put back.
     const UndoStack::Edit first = edits.last();
     m_undo.undone(std::move(edits));
     if (m_lines == Lines::Single)
-        setCursorAndAnchor(first.cursorBefore, first.anchorBefore);
+        place(first.cursorBefore, first.anchorBefore, Way::Key);
     else
-        setCursorAndAnchor(first.position + first.removed.size(), first.position + first.removed.size());
+        place(first.position + first.removed.size(), first.position + first.removed.size(), Way::Key);
 }
 
 void TextEditor::redo()
@@ -292,13 +541,10 @@ void TextEditor::redo()
     QList<UndoStack::Edit> edits = m_undo.takeRedo();
     if (edits.isEmpty())
         return;
-    for (const UndoStack::Edit &e : edits) {
-        apply(e.position, e.removed.size(), e.inserted);
-        announceEdit(e.position, e.removed, e.inserted);
-    }
+    applyStep(edits, false);
     const qsizetype end = edits.last().position + edits.last().inserted.size();
     m_undo.redone(std::move(edits));
-    setCursorAndAnchor(end, end);
+    place(end, end, Way::Key);
 }
 
 // ---- input methods ----------------------------------------------------------

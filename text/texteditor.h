@@ -15,7 +15,8 @@
 // the edit commands and their undo. It tells the views of every change (by
 // signals), and tells screen readers and input methods what the toolkit's
 // own controls tell them: the accessibility events go out in the name of
-// `owner`, the control that shows this text.
+// `owner`, the control that shows this text, as the line edit sends them
+// for a single line and as the plain text edit sends them for many.
 //
 // Positions count UTF-16 units. The cursor and the anchor stand only on
 // grapheme boundaries (never inside an accented letter, an emoji sequence
@@ -45,6 +46,21 @@ public:
     qsizetype size() const { return m_buffer.size(); }
     Lines lines() const { return m_lines; }
 
+    // ---- words and paragraphs ----
+    // The paragraph holding `position`: all the text of a single-line
+    // editor (its line breaks are characters like any other), the line
+    // without its break in a multi-line one. Word moves and word selections
+    // keep within it.
+    std::pair<qsizetype, qsizetype> paragraphAround(qsizetype position) const;
+    // Where Ctrl+Right and Ctrl+Left (and the word deletions) go from
+    // `from`: the next or previous word edge in its paragraph, and over a
+    // paragraph's end (a line break) as one step.
+    qsizetype wordForward(qsizetype from) const;
+    qsizetype wordBackward(qsizetype from) const;
+    // The word (or the run of space or punctuation) under `position`, as a
+    // double click selects it.
+    std::pair<qsizetype, qsizetype> wordAt(qsizetype position) const;
+
     // Replaces the whole text, puts the cursor at `cursor` and forgets the
     // undo history.
     void setText(const QString &text, qsizetype cursor);
@@ -62,11 +78,24 @@ public:
     qsizetype selectionStart() const { return std::min(m_cursor, m_anchor); }
     qsizetype selectionEnd() const { return std::max(m_cursor, m_anchor); }
     QString selectedText() const;
+    // How the cursor comes to a place. The plain text edit tells screen
+    // readers of each way in an order of its own, and an area tells them
+    // the same (a field tells them as the line edit, whatever the way).
+    enum class Move {
+        Put,         // by the program or a screen reader: the selection, then the caret
+        Key,         // by a key: the caret, then the selection (after a key
+                     // that extends it, even when it did not change)
+        Press,       // by a mouse press: the caret, then the selection
+        Drag,        // by the mouse held down: the caret, the selection, and the
+                     // selection again
+        Release,     // the button let go: the selection, then the caret
+        DoubleClick, // a word selected: the selection, then the caret, even unmoved
+    };
     // Both ends, put on grapheme boundaries.
-    void setCursorAndAnchor(qsizetype cursor, qsizetype anchor);
+    void setCursorAndAnchor(qsizetype cursor, qsizetype anchor, Move how = Move::Put);
     // The cursor to `position`, the anchor staying when `mark` is set; a
     // move ends a run of typing for Undo.
-    void moveTo(qsizetype position, bool mark);
+    void moveTo(qsizetype position, bool mark, Move how = Move::Key);
     void selectAll();
     void deselect();
 
@@ -79,6 +108,9 @@ public:
     // as one step of its own (a paste that arrived a piece at a time), its
     // blocks moved in uncopied; the cursor goes after it.
     void replaceAsStep(qsizetype position, qsizetype length, TextBuffer &&text);
+    // The whole text goes as one step of its own, read-only or not (a
+    // program clearing a field); Undo brings it back selected.
+    void clearAsStep();
     // The selection, or the code point before the cursor (a whole CRLF).
     void backspace();
     // The selection, or the grapheme after the cursor.
@@ -112,8 +144,9 @@ public:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
 
 signals:
-    // `removed` characters at `position` were replaced by `inserted` ones.
-    // Sent before the cursor moves to the end of the change.
+    // `removed` characters at `position` were replaced by `inserted` ones:
+    // once for each edit, and once for an undo or redo step however many
+    // edits it makes. Sent before the cursor moves to the end of the change.
     void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
     void cursorChanged();
     void preeditChanged();
@@ -125,6 +158,26 @@ private:
         QString text;
         qsizetype position = 0;
     };
+    // The ways of Move, and those only the editor knows.
+    enum class Way {
+        Put,
+        Key,
+        Press,
+        Drag,
+        Release,
+        DoubleClick,
+        Extending,    // a key that extends the selection
+        ThroughEdit,  // an edit took it along
+        SelectingAll,
+    };
+    static Way wayOf(Move how);
+    void place(qsizetype cursor, qsizetype anchor, Way way);
+    void announceAsLineEdit(qsizetype oldCursor, qsizetype oldAnchor);
+    void announceAsPlainTextEdit(qsizetype oldCursor, qsizetype oldAnchor, Way way);
+    void announceCaret();
+    // Makes the edits of an undo step again (or takes them back).
+    void applyStep(const QList<UndoStack::Edit> &edits, bool undoing);
+    static bool tookCursorAlong(qsizetype before, qsizetype position, qsizetype length, qsizetype end);
     void insertHeld(const Held &held);
     // After the whole text was replaced: tells the views and screen readers,
     // forgets the history and places the cursor.

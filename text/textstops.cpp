@@ -7,34 +7,87 @@
 namespace TextStops {
 namespace {
 
-// Characters looked at on each side of a position: enough for any grapheme
-// that occurs in practice (an emoji family with its joiners and modifiers).
-constexpr qsizetype kContext = 128;
+// Characters first looked at after a position for the grapheme that
+// follows it; widened while a grapheme goes on.
+constexpr qsizetype kGraphemeSpan = 32;
+// Characters looked at on either side of a place where a line may wrap.
+constexpr qsizetype kLineContext = 128;
+// Characters read at a time while looking back for a firm start.
+constexpr qsizetype kBackChunk = 64;
 // Characters looked at for the direction of a paragraph.
 constexpr qsizetype kDirectionWindow = 4096;
 
-struct Window
+// Whether the grapheme rules never look back past this character. They
+// look back over marks and joiners (an emoji sequence, a conjunct) and
+// over regional indicators (which pair up into flags); a letter, a digit,
+// punctuation, a symbol, a space or a control stops them. Anything else
+// (format and private-use characters, modifiers, unassigned ones) is taken
+// as one they may look past.
+bool stopsLookBack(char32_t c)
 {
-    QString text;
-    qsizetype start = 0;
-};
-
-QString piece(const TextBuffer &text, qsizetype start, qsizetype length)
-{
-    return text.mid(start, length);
+    if (c >= 0x1F1E6 && c <= 0x1F1FF) // regional indicators
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+    case QChar::Letter_Modifier:
+    case QChar::Symbol_Modifier:
+        return false;
+    default:
+        return true;
+    }
 }
 
-QString piece(QStringView text, qsizetype start, qsizetype length)
+QString toString(QString text)
 {
-    return text.mid(start, length).toString();
+    return text;
 }
 
+QString toString(QStringView text)
+{
+    return text.toString();
+}
+
+// A position before `at` (or 0) from which the toolkit's grapheme finder,
+// run on the text after it, judges every later position as it would in
+// the whole text: the character there stops every rule that looks back.
+// Costs the length of the run of marks, joiners or flags before `at`.
 template <typename Text>
-Window around(const Text &text, qsizetype at, qsizetype before, qsizetype after)
+qsizetype firmStart(const Text &text, qsizetype at)
 {
-    const qsizetype start = std::max<qsizetype>(0, at - before);
-    const qsizetype end = std::min(text.size(), at + after);
-    return {piece(text, start, end - start), start};
+    for (qsizetype end = std::min(at, text.size()); end > 0;) {
+        const qsizetype from = std::max<qsizetype>(0, end - kBackChunk);
+        // One more character, for a surrogate pair that starts at the end.
+        const QString chunk = toString(text.mid(from, end + 1 - from));
+        for (qsizetype i = end - 1; i >= from; --i) {
+            const QChar c = chunk.at(i - from);
+            if (c.isLowSurrogate())
+                continue; // not where a character starts, or a lone one
+            char32_t u = c.unicode();
+            if (c.isHighSurrogate() && i + 1 - from < chunk.size() && chunk.at(i + 1 - from).isLowSurrogate())
+                u = QChar::surrogateToUcs4(c, chunk.at(i + 1 - from));
+            if (stopsLookBack(u))
+                return i;
+        }
+        end = from;
+    }
+    return 0;
+}
+
+// The text from `from` to `to`, and one more character when `to` would
+// cut a surrogate pair.
+template <typename Text>
+QString piece(const Text &text, qsizetype from, qsizetype to)
+{
+    to = std::min(to, text.size());
+    if (to < text.size() && to > from && text.at(to - 1).isHighSurrogate())
+        ++to;
+    return toString(text.mid(from, to - from));
 }
 
 template <typename Text>
@@ -43,24 +96,30 @@ qsizetype graphemeStart(const Text &text, qsizetype at)
     at = std::clamp<qsizetype>(at, 0, text.size());
     if (at == 0 || at == text.size())
         return at;
-    const Window w = around(text, at, kContext, kContext);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, w.text);
-    finder.setPosition(at - w.start);
-    if (finder.isAtBoundary())
-        return at;
-    const qsizetype previous = finder.toPreviousBoundary();
-    return previous < 0 ? w.start : w.start + previous;
+    // Each try starts at least twice as far back as the one before.
+    for (qsizetype from = firmStart(text, at);; from = firmStart(text, std::max<qsizetype>(0, 2 * from - at))) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece(text, from, at + 1));
+        finder.setPosition(at - from);
+        if (finder.isAtBoundary())
+            return at;
+        const qsizetype previous = finder.toPreviousBoundary();
+        if (previous > 0 || from == 0)
+            return from + std::max<qsizetype>(0, previous);
+    }
 }
 
 } // namespace
 
+// The finder runs from a firm start before the position, so that its
+// answers after that start are the whole text's; an answer that falls on
+// the firm start itself is not known until the finder runs from one before.
 bool IsGraphemeBoundary(const TextBuffer &text, qsizetype at)
 {
     if (at <= 0 || at >= text.size())
         return true;
-    const Window w = around(text, at, kContext, kContext);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, w.text);
-    finder.setPosition(at - w.start);
+    const qsizetype from = firmStart(text, at);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, piece(text, from, at + 1));
+    finder.setPosition(at - from);
     return finder.isAtBoundary();
 }
 
@@ -79,23 +138,26 @@ qsizetype NextGrapheme(const TextBuffer &text, qsizetype from)
     if (from >= text.size())
         return text.size();
     from = std::max<qsizetype>(0, from);
-    const Window w = around(text, from, kContext, kContext);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, w.text);
-    finder.setPosition(from - w.start);
-    const qsizetype next = finder.toNextBoundary();
-    return next < 0 ? std::min(text.size(), from + 1) : w.start + next;
+    const qsizetype start = firmStart(text, from + 1);
+    for (qsizetype span = kGraphemeSpan;; span *= 2) {
+        const QString window = piece(text, start, from + span);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window);
+        finder.setPosition(from - start);
+        const qsizetype next = finder.toNextBoundary();
+        const qsizetype end = start + window.size();
+        // The window's end is a boundary to the finder: known only at the text's.
+        if (next >= 0 && (start + next < end || end == text.size()))
+            return start + next;
+        if (next < 0 && end == text.size())
+            return text.size();
+    }
 }
 
 qsizetype PreviousGrapheme(const TextBuffer &text, qsizetype from)
 {
     if (from <= 0)
         return 0;
-    from = std::min(from, text.size());
-    const Window w = around(text, from, kContext, kContext);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, w.text);
-    finder.setPosition(from - w.start);
-    const qsizetype previous = finder.toPreviousBoundary();
-    return previous < 0 ? from - 1 : w.start + previous;
+    return GraphemeStart(text, std::min(from, text.size()) - 1);
 }
 
 qsizetype PreviousCodePoint(const TextBuffer &text, qsizetype from)
@@ -155,15 +217,15 @@ qsizetype StretchEnd(const TextBuffer &text, qsizetype start, qsizetype limit)
         return limit;
     // The finder is given a little on either side, so that the places at
     // the window's edges are judged by their real neighbours.
-    const qsizetype from = std::max<qsizetype>(0, start - kContext);
-    const qsizetype to = std::min(text.size(), limit + kContext);
+    const qsizetype from = std::max<qsizetype>(0, start - kLineContext);
+    const qsizetype to = std::min(text.size(), limit + kLineContext);
     const QString window = text.mid(from, to - from);
     QTextBoundaryFinder lines(QTextBoundaryFinder::Line, window);
     lines.setPosition(limit - from);
-    if (lines.isAtBoundary() && limit - from > 0)
+    if (lines.isAtBoundary() && limit - from > 0 && IsGraphemeBoundary(text, limit))
         return limit;
     const qsizetype previous = lines.toPreviousBoundary();
-    if (previous > 0 && from + previous > start)
+    if (previous > 0 && from + previous > start && IsGraphemeBoundary(text, from + previous))
         return from + previous;
     const qsizetype cut = GraphemeStart(text, limit);
     return cut > start ? cut : NextGrapheme(text, start);

@@ -10,8 +10,11 @@
 // editor, the layouts and the accessible text ask.
 //
 // Every answer looks only at the characters around the position asked
-// about (at most a few hundred on each side, widened only while a word goes
-// on), so it costs the same in a long text as in a short one.
+// about (a few on each side for a grapheme, a few hundred for a word or a
+// place to wrap), widened only while a grapheme or a word goes on, so it
+// costs the same in a long text as in a short one. A grapheme of any
+// length is one: thousands of combining marks on one letter, or an emoji
+// sequence joined without end, cost their own length and no more.
 namespace TextStops {
 
 // ---- graphemes ----

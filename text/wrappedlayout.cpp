@@ -59,10 +59,19 @@ struct WrappedLayout::Stretch
 
 WrappedLayout::WrappedLayout(const TextEditor &editor)
     : m_editor(editor)
+    , m_heardText(QObject::connect(&editor, &TextEditor::textChanged,
+                                   [this](qsizetype position, qsizetype removed, qsizetype inserted) {
+                                       textChanged(position, removed, inserted);
+                                   }))
+    , m_heardPreedit(QObject::connect(&editor, &TextEditor::preeditChanged, [this] { preeditChanged(); }))
 {
 }
 
-WrappedLayout::~WrappedLayout() = default;
+WrappedLayout::~WrappedLayout()
+{
+    QObject::disconnect(m_heardText);
+    QObject::disconnect(m_heardPreedit);
+}
 
 void WrappedLayout::setFont(const QFont &font)
 {
@@ -370,7 +379,7 @@ bool WrappedLayout::nextRow(Row &row) const
     if (!stretch.endsLine)
         next = stretch.end;
     else if (stretch.end < text.size())
-        next = stretch.end + text.breakLength(stretch.end);
+        next = text.pastBreak(stretch.end);
     else
         return false;
     row = {stretchAt(next).start, 0, 0};

@@ -37,16 +37,17 @@ public:
     static constexpr qsizetype kPiece = 2048;
     static constexpr qsizetype kStretch = 32 * kPiece;
 
+    // Hears the editor's edits and preedit itself, from before any later
+    // listener: a view that connects to the editor after making its layout
+    // finds the layout up to date.
     explicit WrappedLayout(const TextEditor &editor);
     ~WrappedLayout();
+    WrappedLayout(const WrappedLayout &) = delete;
+    WrappedLayout &operator=(const WrappedLayout &) = delete;
 
     void setFont(const QFont &font);
     void setWidth(int width);
     int width() const { return m_width; }
-    // After an edit: `removed` characters at `position` became `inserted`.
-    void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
-    // The preedit (or where it stands) changed.
-    void preeditChanged();
     void invalidate();
     // Lets go of stretches laid out long ago. Rows found before are not
     // to be used after; the view calls it between its tasks.
@@ -90,6 +91,11 @@ private:
     struct Piece;
     struct Stretch;
 
+    // After an edit: `removed` characters at `position` became `inserted`.
+    void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
+    // The preedit (or where it stands) changed.
+    void preeditChanged();
+
     const Stretch &stretchAt(qsizetype position) const;
     const Stretch &stretchStartingAt(qsizetype start) const;
     // The start of the k-th stretch of the line [start, end).
@@ -109,4 +115,6 @@ private:
     mutable quint64 m_clock = 0;
     qsizetype m_preeditLine = -1; // the line the preedit was laid out in
     qsizetype m_lineCount = 1;
+    QMetaObject::Connection m_heardText;
+    QMetaObject::Connection m_heardPreedit;
 };

@@ -64,8 +64,10 @@ void TextControlAccessible::setText(QAccessible::Text t, const QString &text)
 QAccessible::State TextControlAccessible::state() const
 {
     QAccessible::State state = QAccessibleWidget::state();
-    state.editable = true;
+    // The line edit says "editable" read-only or not; the plain text edit
+    // says one or the other.
     state.readOnly = editor().isReadOnly();
+    state.editable = !m_source->accessibleIsMultiLine() || !state.readOnly;
     state.selectableText = true;
     state.multiLine = m_source->accessibleIsMultiLine();
     return state;
@@ -160,7 +162,7 @@ void TextControlAccessible::removeSelection(int selectionIndex)
 
 void TextControlAccessible::setCursorPosition(int position)
 {
-    editor().moveTo(position, false);
+    editor().moveTo(position, false, TextEditor::Move::Put);
 }
 
 void TextControlAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
@@ -194,7 +196,7 @@ void TextControlAccessible::insertText(int offset, const QString &text)
 {
     if (editor().isReadOnly())
         return;
-    editor().moveTo(offset, false);
+    editor().moveTo(offset, false, TextEditor::Move::Put);
     editor().insertTyped(text);
 }
 

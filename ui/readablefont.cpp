@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
-#include <QSet>
 #include <algorithm>
 #include <fontconfig/fontconfig.h>
 #include <memory>
@@ -27,25 +26,39 @@ QImage draw(const QFont &font, QChar c)
     return image;
 }
 
-// The families whose faces draw in colour (emoji faces and the like), as the
-// font configuration describes them.
-QSet<QString> colourFamilies()
+// The faces that draw in colour (emoji faces and the like), as the font
+// configuration describes them: each family with its foundry.
+QList<FaceName> colourFaces()
 {
-    QSet<QString> families;
+    QList<FaceName> faces;
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), &FcPatternDestroy);
-    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> wanted(FcObjectSetBuild(FC_FAMILY, nullptr),
+    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> wanted(FcObjectSetBuild(FC_FAMILY, FC_FOUNDRY, nullptr),
                                                                        &FcObjectSetDestroy);
     if (!pattern || !wanted)
-        return families;
+        return faces;
     FcPatternAddBool(pattern.get(), FC_COLOR, FcTrue);
     std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(FcFontList(nullptr, pattern.get(), wanted.get()),
                                                                   &FcFontSetDestroy);
     for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8 *foundry = nullptr;
+        FcPatternGetString(fonts->fonts[i], FC_FOUNDRY, 0, &foundry);
         FcChar8 *family = nullptr;
         for (int n = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
-            families.insert(QString::fromUtf8(reinterpret_cast<const char *>(family)));
+            faces.append({QString::fromUtf8(reinterpret_cast<const char *>(family)),
+                          foundry ? QString::fromUtf8(reinterpret_cast<const char *>(foundry)) : QString()});
     }
-    return families;
+    return faces;
+}
+
+// Whether the toolkit's family is one of `faces`: by family and foundry, or
+// by family alone where the toolkit names no foundry (it has only one).
+bool isOneOf(const QString &toolkitFamily, const QList<FaceName> &faces)
+{
+    const FaceName name = SplitFaceName(toolkitFamily);
+    return std::any_of(faces.begin(), faces.end(), [&name](const FaceName &face) {
+        return face.family.compare(name.family, Qt::CaseInsensitive) == 0
+            && (name.foundry.isEmpty() || face.foundry.compare(name.foundry, Qt::CaseInsensitive) == 0);
+    });
 }
 
 // Whether the face itself, with no other face standing in, has a glyph for
@@ -64,6 +77,14 @@ bool drawsEveryPoolCharacter(const QFont &font)
 }
 
 } // namespace
+
+FaceName SplitFaceName(const QString &toolkitFamily)
+{
+    const qsizetype open = toolkitFamily.lastIndexOf(QLatin1String(" ["));
+    if (open <= 0 || !toolkitFamily.endsWith(u']'))
+        return {toolkitFamily, QString()};
+    return {toolkitFamily.left(open), toolkitFamily.mid(open + 2, toolkitFamily.size() - open - 3)};
+}
 
 double GlyphDifference(const QFont &base, QChar a, QChar b)
 {
@@ -90,9 +111,9 @@ QFont ReadablePasswordFont(const QFont &base)
 {
     QFont best = base;
     double bestScore = -1;
-    const QSet<QString> colour = colourFamilies();
+    const QList<FaceName> colour = colourFaces();
     for (const QString &family : QFontDatabase::families()) {
-        if (!QFontDatabase::isFixedPitch(family) || QFontDatabase::isPrivateFamily(family) || colour.contains(family))
+        if (!QFontDatabase::isFixedPitch(family) || QFontDatabase::isPrivateFamily(family) || isOneOf(family, colour))
             continue;
         // Faces of ordinary weight only: hairline or heavy cuts read poorly.
         const QStringList styles = QFontDatabase::styles(family);
@@ -118,5 +139,8 @@ QFont ReadablePasswordFont(const QFont &base)
             best = candidate;
         }
     }
+    // Latin text laid out without shaping: no ligature ("fi" in one glyph)
+    // and no contextual alternate ("->" drawn as an arrow) in any face.
+    best.setStyleStrategy(QFont::StyleStrategy(best.styleStrategy() | QFont::PreferNoShaping));
     return best;
 }

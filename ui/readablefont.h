@@ -16,9 +16,21 @@ inline constexpr std::pair<char, char> kLookAlikes[] = {
 // by either that only one of them inks, drawn at the same place (0 to 1).
 double GlyphDifference(const QFont &font, QChar a, QChar b);
 
+// A family as the toolkit names it, split: where one family comes from two
+// foundries, the toolkit names each "Family [Foundry]"; otherwise the
+// foundry is left empty.
+struct FaceName
+{
+    QString family;
+    QString foundry;
+};
+FaceName SplitFaceName(const QString &toolkitFamily);
+
 // The installed monospace face in which the look-alikes differ most, at the
 // size of `base`: chosen by drawing them, not by the faces' names. Only a
 // face that has its own glyph for every character of the pools counts, and
-// never one that draws in colour (an emoji face). `base` itself when no
-// face qualifies.
+// never one that draws in colour (an emoji face), told by family and
+// foundry. `base` itself when no face qualifies. Drawn without ligatures or
+// any other substitution, whatever the face: every character of a password
+// shows by itself, in a cell of its own.
 QFont ReadablePasswordFont(const QFont &base);

@@ -23,7 +23,7 @@ TextArea::TextArea(QWidget *parent)
     : QWidget(parent)
     , m_editor(new TextEditor(TextEditor::Lines::Multi, this))
     , m_layout(*m_editor)
-    , m_interaction(new TextInteraction(TextInteraction::Kind::Area, *this, *m_editor))
+    , m_interaction(new TextInteraction(*this, *m_editor))
 {
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -61,7 +61,6 @@ TextArea::TextArea(QWidget *parent)
     connect(m_editor, &TextEditor::textChanged, this, &TextArea::textEdited);
     connect(m_editor, &TextEditor::cursorChanged, this, &TextArea::viewFollowCursor);
     connect(m_editor, &TextEditor::preeditChanged, this, [this] {
-        m_layout.preeditChanged();
         updateScrollBar();
         viewFollowCursor();
     });
@@ -76,7 +75,7 @@ qsizetype TextArea::length() const { return m_editor->size(); }
 bool TextArea::isReadOnly() const { return m_editor->isReadOnly(); }
 void TextArea::setReadOnly(bool readOnly) { m_editor->setReadOnly(readOnly); }
 qsizetype TextArea::cursorPosition() const { return m_editor->cursor(); }
-void TextArea::setCursorPosition(qsizetype position) { m_editor->moveTo(position, false); }
+void TextArea::setCursorPosition(qsizetype position) { m_editor->moveTo(position, false, TextEditor::Move::Put); }
 bool TextArea::hasSelectedText() const { return m_editor->hasSelection(); }
 QString TextArea::selectedText() const { return m_editor->selectedText(); }
 qsizetype TextArea::selectionStart() const { return m_editor->selectionStart(); }
@@ -111,16 +110,18 @@ QList<QStringView> TextArea::textPieces() const
     return m_editor->buffer().pieces();
 }
 
+// A start outside the text selects nothing and leaves the cursor, as the
+// line edit ignores it; the length is cut at either end of the text.
 void TextArea::setSelection(qsizetype start, qsizetype length)
 {
-    start = std::clamp<qsizetype>(start, 0, m_editor->size());
+    if (start < 0 || start > m_editor->size())
+        return;
     const qsizetype end = std::clamp<qsizetype>(start + length, 0, m_editor->size());
     m_editor->setCursorAndAnchor(end, start);
 }
 
 void TextArea::textEdited(qsizetype position, qsizetype removed, qsizetype inserted)
 {
-    m_layout.textChanged(position, removed, inserted);
     m_layout.trim();
     m_goalCursor = -1;
     if (m_top > position)
@@ -345,9 +346,7 @@ Qt::LayoutDirection TextArea::viewDirectionAt(qsizetype position) const
 std::pair<qsizetype, qsizetype> TextArea::viewLineAround(qsizetype position) const
 {
     // The line with its break, as a triple click in the plain text edit selects it.
-    const TextBuffer &text = m_editor->buffer();
-    const qsizetype end = text.lineEnd(position);
-    return {text.lineStart(position), end + text.breakLength(end)};
+    return m_editor->buffer().lineWithBreak(position);
 }
 
 qsizetype TextArea::viewScrollToward(const QPoint &point)
@@ -478,7 +477,8 @@ void TextArea::page(bool down, bool mark)
         if (down ? y >= lastY : y <= lastY)
             break;
     }
-    m_editor->moveTo(m_layout.columnIn(row, goal), mark);
+    // The plain text edit puts its cursor there as a program would.
+    m_editor->moveTo(m_layout.columnIn(row, goal), mark, TextEditor::Move::Put);
     m_goalX = goal;
     m_goalCursor = m_editor->cursor();
     scrollTo(top); // the cursor's moves leave the page where it was turned to

@@ -19,22 +19,18 @@ TextField::TextField(QWidget *parent)
     : QWidget(parent)
     , m_editor(new TextEditor(TextEditor::Lines::Single, this))
     , m_layout(*m_editor)
-    , m_interaction(new TextInteraction(TextInteraction::Kind::Field, *this, *m_editor))
+    , m_interaction(new TextInteraction(*this, *m_editor))
 {
     setBackgroundRole(QPalette::Base);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_layout.setFont(font());
-    connect(m_editor, &TextEditor::textChanged, this, [this](qsizetype position, qsizetype removed, qsizetype inserted) {
-        m_layout.textChanged(position, removed, inserted);
+    connect(m_editor, &TextEditor::textChanged, this, [this](qsizetype, qsizetype removed, qsizetype inserted) {
         emit textChanged();
         if (removed + inserted >= kLargeEdit)
             emit largeEdit();
     });
     connect(m_editor, &TextEditor::cursorChanged, this, &TextField::viewFollowCursor);
-    connect(m_editor, &TextEditor::preeditChanged, this, [this] {
-        m_layout.invalidate();
-        viewFollowCursor();
-    });
+    connect(m_editor, &TextEditor::preeditChanged, this, &TextField::viewFollowCursor);
     connect(m_editor, &TextEditor::readOnlyChanged, this, qOverload<>(&QWidget::update));
     connect(m_interaction, &TextInteraction::pasteFailed, this, &TextField::pasteFailed);
 }
@@ -72,10 +68,14 @@ void TextField::cut() { m_interaction->cut(); }
 void TextField::copy() const { m_interaction->copy(); }
 void TextField::paste() { m_interaction->paste(); }
 void TextField::del() { m_editor->deleteForward(); }
+void TextField::clear() { m_editor->clearAsStep(); }
 
+// A start outside the text selects nothing and leaves the cursor, as the
+// line edit ignores it; the length is cut at either end of the text.
 void TextField::setSelection(qsizetype start, qsizetype length)
 {
-    start = std::clamp<qsizetype>(start, 0, m_editor->size());
+    if (start < 0 || start > m_editor->size())
+        return;
     const qsizetype end = std::clamp<qsizetype>(start + length, 0, m_editor->size());
     m_editor->setCursorAndAnchor(end, start);
 }
@@ -193,6 +193,8 @@ void TextField::inputMethodEvent(QInputMethodEvent *event)
 
 bool TextField::event(QEvent *event)
 {
+    if (event->type() == QEvent::WindowActivate)
+        m_interaction->windowActivated();
     if (event->type() == QEvent::ShortcutOverride && m_interaction->shortcutOverride(static_cast<QKeyEvent *>(event))) {
         event->accept();
         return true;

@@ -34,7 +34,6 @@ public:
     void setText(const QString &text);
     // The same with a text built a piece at a time, moved in uncopied.
     void setText(TextBuffer &&text);
-    void clear() { setText(QString()); }
     // The text as it is held, in pieces, without making it whole: views
     // that last until the next edit.
     QList<QStringView> textPieces() const;
@@ -72,6 +71,9 @@ public:
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 public slots:
+    // Removes the whole text as one step of its own, which Undo brings back
+    // selected, as the line edit clears.
+    void clear();
     void selectAll();
     void undo();
     void redo();

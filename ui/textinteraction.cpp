@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QStyleHints>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -42,9 +43,8 @@ QString withShortcut(const QString &caption, QKeySequence::StandardKey key)
 
 } // namespace
 
-TextInteraction::TextInteraction(Kind kind, TextView &view, TextEditor &editor)
+TextInteraction::TextInteraction(TextView &view, TextEditor &editor)
     : QObject(view.viewWidget())
-    , m_kind(kind)
     , m_view(view)
     , m_editor(editor)
 {
@@ -76,7 +76,7 @@ bool TextInteraction::selectionShown() const
 {
     // The area shows its selection only while it has the focus; it keeps
     // it meanwhile. The field gives its selection up with the focus.
-    return m_kind == Kind::Field || m_view.viewWidget()->hasFocus();
+    return isField() || m_view.viewWidget()->hasFocus();
 }
 
 void TextInteraction::restartBlink()
@@ -96,7 +96,10 @@ void TextInteraction::readOnlyChanged()
     QWidget *widget = m_view.viewWidget();
     const bool readOnly = m_editor.isReadOnly();
     widget->setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
-    widget->setCursor(readOnly ? Qt::ArrowCursor : Qt::IBeamCursor);
+    // Read-only text can still be selected in an area (the I-beam stays, as
+    // over the plain text edit); a read-only field shows the arrow, as the
+    // line edit does.
+    widget->setCursor(readOnly && isField() ? Qt::ArrowCursor : Qt::IBeamCursor);
     restartBlink();
 }
 
@@ -162,10 +165,24 @@ void TextInteraction::deleteSelection()
         m_editor.insertAsStep(QString());
 }
 
+// As a program or a menu selects everything: the primary selection is
+// left as it is (the keys take it, see keyPress).
 void TextInteraction::selectAll()
 {
     m_editor.selectAll();
-    copyToSelection();
+}
+
+void TextInteraction::windowActivated()
+{
+    // A field whose window comes back with the focus elsewhere lets go of
+    // what it kept selected meanwhile, as the line edit does once the
+    // activation has settled.
+    if (!isField())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_view.viewWidget()->hasFocus() && m_editor.hasSelection())
+            m_editor.deselect();
+    });
 }
 
 void TextInteraction::endComposition()
@@ -185,9 +202,9 @@ void TextInteraction::endComposition()
         m_heldCommit.start(kHeldCommitMilliseconds, this);
 }
 
-void TextInteraction::moveTo(qsizetype position, bool mark)
+void TextInteraction::moveTo(qsizetype position, bool mark, TextEditor::Move how)
 {
-    m_editor.moveTo(position, mark);
+    m_editor.moveTo(position, mark, how);
 }
 
 // On X11 whatever is selected can be pasted elsewhere with the middle button.
@@ -280,20 +297,6 @@ void TextInteraction::keyPress(QKeyEvent *event)
     const qsizetype anchorBefore = m_editor.anchor();
     const TextBuffer &text = m_editor.buffer();
     const qsizetype cursor = m_editor.cursor();
-    // Word moves stay within the field, or within the area's line, going
-    // over a line break as one step.
-    auto wordForward = [&](qsizetype from) {
-        if (m_kind == Kind::Field)
-            return TextStops::WordForward(text, from, text.size());
-        const qsizetype end = text.lineEnd(from);
-        return from >= end ? (end < text.size() ? end + text.breakLength(end) : end) : TextStops::WordForward(text, from, end);
-    };
-    auto wordBackward = [&](qsizetype from) {
-        if (m_kind == Kind::Field)
-            return TextStops::WordBackward(text, from, 0);
-        const qsizetype start = text.lineStart(from);
-        return from <= start ? (start > 0 ? text.lineEnd(start - 1) : 0) : TextStops::WordBackward(text, from, start);
-    };
     // In a right-to-left paragraph Right goes back in the text, as in the
     // toolkit's controls: the arrows follow the paragraph's direction.
     const bool rightGoesForward = m_view.viewDirectionAt(cursor) == Qt::LeftToRight;
@@ -315,14 +318,14 @@ void TextInteraction::keyPress(QKeyEvent *event)
         moveTo(forward ? TextStops::NextGrapheme(text, cursor) : TextStops::PreviousGrapheme(text, cursor), true);
     } else if (event->matches(QKeySequence::MoveToNextWord) || event->matches(QKeySequence::MoveToPreviousWord)) {
         const bool forward = event->matches(QKeySequence::MoveToNextWord) == rightGoesForward;
-        moveTo(forward ? wordForward(cursor) : wordBackward(cursor), false);
+        moveTo(forward ? m_editor.wordForward(cursor) : m_editor.wordBackward(cursor), false);
     } else if (event->matches(QKeySequence::SelectNextWord) || event->matches(QKeySequence::SelectPreviousWord)) {
         const bool forward = event->matches(QKeySequence::SelectNextWord) == rightGoesForward;
-        moveTo(forward ? wordForward(cursor) : wordBackward(cursor), true);
+        moveTo(forward ? m_editor.wordForward(cursor) : m_editor.wordBackward(cursor), true);
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
-        m_editor.deleteTo(wordForward(cursor));
+        m_editor.deleteTo(m_editor.wordForward(cursor));
     } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
-        m_editor.deleteTo(wordBackward(cursor));
+        m_editor.deleteTo(m_editor.wordBackward(cursor));
     } else if (event->matches(QKeySequence::MoveToStartOfLine) || event->matches(QKeySequence::MoveToStartOfBlock)
                || event->matches(QKeySequence::MoveToStartOfDocument)) {
         moveTo(0, false);
@@ -372,7 +375,7 @@ void TextInteraction::mousePress(QMouseEvent *event)
     const QPoint point = event->position().toPoint();
     const qsizetype at = m_view.viewPositionAt(point);
     if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-        moveTo(at, false); // the primary selection goes in here when the button is let go
+        moveTo(at, false, TextEditor::Move::Press); // the primary selection goes in here when the button is let go
         return;
     }
     if (event->button() != Qt::LeftButton) {
@@ -381,6 +384,7 @@ void TextInteraction::mousePress(QMouseEvent *event)
     }
     m_pressPoint = point;
     m_lastMouse = point;
+    m_pressed = true;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     if (m_tripleClick.isActive()
         && (point - m_tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
@@ -388,7 +392,7 @@ void TextInteraction::mousePress(QMouseEvent *event)
         m_tripleClick.stop();
         m_unit = Unit::Line;
         m_unitSelected = m_view.viewLineAround(at);
-        m_editor.setCursorAndAnchor(m_unitSelected.second, m_unitSelected.first);
+        m_editor.setCursorAndAnchor(m_unitSelected.second, m_unitSelected.first, TextEditor::Move::Press);
         m_selecting = true;
         copyToSelection();
         return;
@@ -396,38 +400,32 @@ void TextInteraction::mousePress(QMouseEvent *event)
     m_unit = Unit::Character;
     // In the area a press in the selection may start a drag; a click
     // without moving places the caret when the button is let go.
-    m_dragPending = m_kind == Kind::Area && !shift && m_editor.hasSelection() && at >= m_editor.selectionStart()
+    m_dragPending = !isField() && !shift && m_editor.hasSelection() && at >= m_editor.selectionStart()
         && at < m_editor.selectionEnd();
     if (m_dragPending)
         return;
     m_selecting = true;
-    moveTo(at, shift);
+    moveTo(at, shift, TextEditor::Move::Press);
 }
 
 void TextInteraction::extendTo(qsizetype position)
 {
     if (m_unit == Unit::Character) {
-        moveTo(position, true);
+        moveTo(position, true, TextEditor::Move::Drag);
         return;
     }
     // By words (or lines) from the one first selected: the anchor goes to
     // its far end, the cursor to the far end of the unit under the mouse.
-    const TextBuffer &text = m_editor.buffer();
-    std::pair<qsizetype, qsizetype> under;
-    if (m_unit == Unit::Line) {
-        under = m_view.viewLineAround(position);
-    } else {
-        const qsizetype start = m_kind == Kind::Area ? text.lineStart(position) : 0;
-        const qsizetype end = m_kind == Kind::Area ? text.lineEnd(position) : text.size();
-        under = TextStops::WordAt(text, position, start, end);
-    }
+    const std::pair<qsizetype, qsizetype> under =
+        m_unit == Unit::Line ? m_view.viewLineAround(position) : m_editor.wordAt(position);
     const auto [first, last] = m_unitSelected;
+    constexpr auto drag = TextEditor::Move::Drag;
     if (position < first)
-        m_editor.setCursorAndAnchor(under.first, last);
+        m_editor.setCursorAndAnchor(under.first, last, drag);
     else if (position >= last)
-        m_editor.setCursorAndAnchor(std::max(under.second, last), first);
+        m_editor.setCursorAndAnchor(std::max(under.second, last), first, drag);
     else
-        m_editor.setCursorAndAnchor(last, first);
+        m_editor.setCursorAndAnchor(last, first, drag);
 }
 
 void TextInteraction::mouseMove(QMouseEvent *event)
@@ -445,24 +443,24 @@ void TextInteraction::mouseMove(QMouseEvent *event)
     if (!m_selecting)
         return;
     m_lastMouse = point;
-    if (m_kind == Kind::Field) {
+    if (isField()) {
         // A drag well below or above the field selects to its end or start,
         // as the toolkit's line edit does.
         const int threshold = QGuiApplication::styleHints()->mouseQuickSelectionThreshold();
         const bool mirrored = m_view.viewWidget()->layoutDirection() == Qt::RightToLeft;
         if (threshold > 0 && point.y() > m_pressPoint.y() + threshold) {
             m_autoScroll.stop();
-            moveTo(mirrored ? 0 : m_editor.size(), true);
+            moveTo(mirrored ? 0 : m_editor.size(), true, TextEditor::Move::Drag);
             return;
         }
         if (threshold > 0 && point.y() + threshold < m_pressPoint.y()) {
             m_autoScroll.stop();
-            moveTo(mirrored ? m_editor.size() : 0, true);
+            moveTo(mirrored ? m_editor.size() : 0, true, TextEditor::Move::Drag);
             return;
         }
     }
     const QRect r = m_view.viewTextRect();
-    const bool outside = m_kind == Kind::Field ? (point.x() < r.left() || point.x() > r.right())
+    const bool outside = isField() ? (point.x() < r.left() || point.x() > r.right())
                                                : (point.y() < r.top() || point.y() > r.bottom());
     if (outside) {
         if (!m_autoScroll.isActive())
@@ -484,8 +482,14 @@ void TextInteraction::stopSelecting()
 void TextInteraction::mouseRelease(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        if (m_dragPending) // a click in the selection that did not drag
-            moveTo(m_view.viewPositionAt(event->position().toPoint()), false);
+        if (m_dragPending) { // a click in the selection that did not drag
+            const qsizetype at = m_view.viewPositionAt(event->position().toPoint());
+            m_editor.setCursorAndAnchor(at, at);
+        } else if (!isField() && m_pressed) {
+            // Told again, as the plain text edit tells it.
+            m_editor.setCursorAndAnchor(m_editor.cursor(), m_editor.anchor(), TextEditor::Move::Release);
+        }
+        m_pressed = false;
         stopSelecting();
         m_view.viewFollowCursor();
         copyToSelection();
@@ -503,14 +507,11 @@ void TextInteraction::mouseDoubleClick(QMouseEvent *event)
     endComposition();
     const QPoint point = event->position().toPoint();
     const qsizetype at = m_view.viewPositionAt(point);
-    const TextBuffer &text = m_editor.buffer();
-    const qsizetype start = m_kind == Kind::Area ? text.lineStart(at) : 0;
-    const qsizetype end = m_kind == Kind::Area ? text.lineEnd(at) : text.size();
-    m_unitSelected = TextStops::WordAt(text, at, start, end);
+    m_unitSelected = m_editor.wordAt(at);
     m_unit = Unit::Word;
     m_selecting = true;
     m_dragPending = false;
-    m_editor.setCursorAndAnchor(m_unitSelected.second, m_unitSelected.first);
+    m_editor.setCursorAndAnchor(m_unitSelected.second, m_unitSelected.first, TextEditor::Move::DoubleClick);
     m_tripleClickPoint = point;
     m_tripleClick.start(QApplication::doubleClickInterval(), this);
     copyToSelection();
@@ -596,7 +597,7 @@ void TextInteraction::focusIn(QFocusEvent *event)
     // Tabbed into, the field selects everything unless part of it is
     // selected already; the area keeps its cursor and selection.
     const Qt::FocusReason reason = event->reason();
-    if (m_kind == Kind::Field && !m_editor.hasSelection()
+    if (isField() && !m_editor.hasSelection()
         && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason))
         m_editor.selectAll();
     restartBlink();
@@ -611,7 +612,7 @@ void TextInteraction::focusOut(QFocusEvent *event)
         m_editor.commitPreedit();
     // The field gives up its selection, as the line edit does, unless the
     // focus only went to a menu or another window.
-    if (m_kind == Kind::Field && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+    if (isField() && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
         m_editor.deselect();
     stopSelecting();
     m_blink.stop();

@@ -66,9 +66,8 @@ class TextInteraction : public QObject
 {
     Q_OBJECT
 public:
-    enum class Kind { Field, Area };
-
-    TextInteraction(Kind kind, TextView &view, TextEditor &editor);
+    // A single-line editor makes a field, a multi-line one an area.
+    TextInteraction(TextView &view, TextEditor &editor);
     ~TextInteraction() override;
 
     // ---- what the view paints ----
@@ -110,6 +109,8 @@ public:
     // What the view answers an input method.
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const;
     void readOnlyChanged();
+    // The view's window became the active one.
+    void windowActivated();
 
 signals:
     // A paste that took more than a moment failed; `why` is for the user.
@@ -119,7 +120,8 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    void moveTo(qsizetype position, bool mark);
+    bool isField() const { return m_editor.lines() == TextEditor::Lines::Single; }
+    void moveTo(qsizetype position, bool mark, TextEditor::Move how = TextEditor::Move::Key);
     void extendTo(qsizetype position);
     void copyToSelection();
     void textChanged(qsizetype position, qsizetype removed, qsizetype inserted);
@@ -127,7 +129,6 @@ private:
     void stopSelecting();
     void pasteFrom(QClipboard::Mode mode);
 
-    Kind m_kind;
     TextView &m_view;
     TextEditor &m_editor;
     QBasicTimer m_blink;
@@ -138,6 +139,7 @@ private:
     QPoint m_pressPoint;
     bool m_dragPending = false; // pressed inside the selection; may become a drag
     bool m_selecting = false;
+    bool m_pressed = false; // the left button went down here (not a double click's)
     // A double click selects by words, a triple click by lines (or the
     // whole field), and a drag after either goes on in the same units.
     enum class Unit { Character, Word, Line } m_unit = Unit::Character;

@@ -22,10 +22,6 @@ struct Fixture
         font.setPixelSize(13);
         layout.setFont(font);
         layout.setWidth(kWidth);
-        QObject::connect(&editor, &TextEditor::textChanged, &owner,
-                         [this](qsizetype at, qsizetype removed, qsizetype inserted) {
-                             layout.textChanged(at, removed, inserted);
-                         });
         QObject::connect(&editor, &TextEditor::cursorChanged, &owner, [this] { layout.follow(); });
         editor.setText(text, text.size());
     }
@@ -71,6 +67,47 @@ private slots:
         f.editor.setCursorAndAnchor(1000, 600);
         f.editor.insertTyped(QString());
         QVERIFY2(f.endX() >= kWidth - 3, qPrintable(QString::number(f.endX())));
+    }
+
+    // Before its first resize a field is a pixel wide. Setting a text that
+    // ends inside a long grapheme returns, and once the field has its width
+    // the text shows whole, from its start.
+    void unsizedWithALongLastGrapheme_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString family = QStringLiteral("👨\u200d👩\u200d👧\u200d👦");
+        QTest::newRow("rainbow flag") << QStringLiteral("I ❤ 🏳️\u200d🌈z");
+        QTest::newRow("family") << family;
+        QTest::newRow("e with 5 marks") << QStringLiteral("e") + QString(5, QChar(0x301));
+        QTest::newRow("e with 200 marks") << QStringLiteral("ab e") + QString(200, QChar(0x301));
+        QTest::newRow("179-unit ZWJ chain") << QStringList(15, family).join(QChar(0x200d));
+    }
+    void unsizedWithALongLastGrapheme()
+    {
+        QFETCH(QString, text);
+        QObject owner;
+        TextEditor editor(TextEditor::Lines::Single, &owner);
+        LineLayout layout(editor);
+        QObject::connect(&editor, &TextEditor::cursorChanged, &owner, [&layout] { layout.follow(); });
+        editor.setText(text, text.size());
+        QCOMPARE(editor.cursor(), text.size());
+        layout.setWidth(kWidth);
+        layout.follow();
+        QCOMPARE(layout.first(), 0);
+        QVERIFY(layout.cursorX(text.size(), false) > layout.cursorX(0, false));
+    }
+
+    // Marks take no room: what is laid out reaches on past two thousand of
+    // them to the word after.
+    void marksTakeNoRoom()
+    {
+        const QString text = QStringLiteral("e") + QString(2000, QChar(0x301)) + QStringLiteral(" tail");
+        Fixture f(text);
+        f.editor.moveTo(0, false);
+        QCOMPARE(f.layout.first(), 0);
+        QVERIFY(!f.layout.characterRect(text.size() - 1).isEmpty());
+        f.editor.moveTo(text.size(), false);
+        QCOMPARE(f.layout.first(), 0);
     }
 
     // Right to left: the start at the right edge, a short text aligned there.

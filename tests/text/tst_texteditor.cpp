@@ -184,6 +184,13 @@ private slots:
         editor.undo(); // as in the line edit, the selection comes back too
         QCOMPARE(editor.text(), QStringLiteral("hello world"));
         QCOMPARE(editor.selectedText(), QStringLiteral("world"));
+        // Undo and Redo take a step (here a removal and an insertion) as one change.
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed[1], (QList<QVariant>{qsizetype(6), qsizetype(5), qsizetype(5)}));
+        editor.redo();
+        QCOMPARE(editor.text(), QStringLiteral("hello there"));
+        QCOMPARE(changed.size(), 3);
+        QCOMPARE(changed[2], (QList<QVariant>{qsizetype(6), qsizetype(5), qsizetype(5)}));
     }
 };
 

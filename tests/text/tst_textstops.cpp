@@ -60,6 +60,45 @@ private slots:
         QCOMPARE(TextStops::GraphemeStart(crlf, 2), 1);
     }
 
+    // Graphemes longer than anything looked at around a position at first:
+    // combining marks on one letter, a chain of emoji joined without end,
+    // a run of flags whose pairs are counted from its start, Hangul jamo.
+    // Every position answers as a finder over the whole text answers.
+    void longGraphemesAsTheWholeText_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString family = QStringLiteral("👨\u200d👩\u200d👧\u200d👦");
+        QStringList families(15, family);
+        QTest::newRow("e with 128 marks") << QStringLiteral("ab e") + QString(128, QChar(0x301)) + QStringLiteral("x");
+        QTest::newRow("e with 200 marks") << QStringLiteral("e") + QString(200, QChar(0x301)) + QStringLiteral("x y");
+        QTest::newRow("179-unit ZWJ chain") << QStringLiteral("I ❤ ") + families.join(QChar(0x200d)) + QStringLiteral("z");
+        QTest::newRow("ZWJ chain at the end") << QStringLiteral("I ❤ ") + families.join(QChar(0x200d));
+        QTest::newRow("301 regional indicators") << QStringLiteral("x") + QStringLiteral("🇯").repeated(301) + QStringLiteral("y");
+        QTest::newRow("thumbs with 200 skin tones") << QStringLiteral("a👍") + QStringLiteral("🏽").repeated(200) + QStringLiteral("b");
+        QTest::newRow("300 leading jamo") << QString(300, QChar(0x1100)) + QStringLiteral("\u1161\u11a8x");
+        QTest::newRow("halfwidth voiced marks") << QStringLiteral("ｶ") + QString(300, QChar(0xff9e)) + QStringLiteral("ｷ");
+        QTest::newRow("marks after a line break") << QStringLiteral("a\r\n") + QString(200, QChar(0x301));
+        QTest::newRow("conjuncts") << QStringLiteral("\u0915\u094d").repeated(100) + QStringLiteral("\u0937 x");
+        QTest::newRow("marks alone") << QString(300, QChar(0x301));
+    }
+    void longGraphemesAsTheWholeText()
+    {
+        QFETCH(QString, text);
+        const TextBuffer buffer = bufferOf(text);
+        QTextBoundaryFinder whole(QTextBoundaryFinder::Grapheme, text);
+        for (qsizetype at = 0; at <= text.size(); ++at) {
+            whole.setPosition(at);
+            const bool boundary = whole.isAtBoundary();
+            QVERIFY2(TextStops::IsGraphemeBoundary(buffer, at) == boundary, qPrintable(QString::number(at)));
+            const qsizetype previous = at == 0 ? 0 : whole.toPreviousBoundary();
+            whole.setPosition(at);
+            QCOMPARE(TextStops::GraphemeStart(buffer, at), boundary ? at : previous);
+            QCOMPARE(TextStops::PreviousGrapheme(buffer, at), previous);
+            whole.setPosition(at);
+            QCOMPARE(TextStops::NextGrapheme(buffer, at), at == text.size() ? at : whole.toNextBoundary());
+        }
+    }
+
     // A stretch ends where a line may wrap, or inside a long token at a
     // grapheme boundary: never inside a word, an Arabic word, an accented
     // letter or an emoji sequence.

@@ -60,10 +60,6 @@ struct Fixture
     {
         layout.setFont(font());
         layout.setWidth(kWidth);
-        QObject::connect(&editor, &TextEditor::textChanged, &owner,
-                         [this](qsizetype at, qsizetype removed, qsizetype inserted) {
-                             layout.textChanged(at, removed, inserted);
-                         });
         editor.setText(text, 0);
     }
 };

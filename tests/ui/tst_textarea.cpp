@@ -243,6 +243,21 @@ private slots:
         const QString marks = QStringLiteral("ae\u0301\u0302z\n👨\u200d👩\u200d👧🇯🇵x");
         QTest::newRow("combining: right, delete") << marks << QStringLiteral("[^home][right][right][delete]");
         QTest::newRow("emoji: right, shift+left, delete") << marks << QStringLiteral("[^home][down][right][+right][delete]");
+        // Graphemes of 129, 200 and 179 UTF-16 units, longer than anything
+        // looked at around the caret at first.
+        const QString family = QStringLiteral("👨\u200d👩\u200d👧\u200d👦");
+        const std::pair<const char *, QString> long_graphemes[] = {
+            {"e with 128 marks", QStringLiteral("e") + QString(128, QChar(0x301))},
+            {"e with 199 marks", QStringLiteral("e") + QString(199, QChar(0x301))},
+            {"179-unit emoji sequence", QStringList(15, family).join(QChar(0x200d))},
+        };
+        for (const auto &[name, grapheme] : long_graphemes) {
+            const QString text = QStringLiteral("ab\n") + grapheme + QStringLiteral("x\ncd");
+            QTest::addRow("%s: home, right", name) << text << QStringLiteral("[^home][down][home][right]Y");
+            QTest::addRow("%s: home, shift+right", name) << text << QStringLiteral("[^home][down][home][+right]Y");
+            QTest::addRow("%s: home, delete", name) << text << QStringLiteral("[^home][down][home][delete]");
+            QTest::addRow("%s: end, left, backspace", name) << text << QStringLiteral("[^home][down][end][left][backspace][left]Y");
+        }
         // Keys whose text lies outside the Basic Multilingual Plane.
         QTest::newRow("emoji and a math letter typed") << lines << QStringLiteral("[^home]a😀b𝐀c[return]😀");
         // Every kind of line break goes whole under Backspace and Delete.
@@ -401,6 +416,28 @@ private slots:
     }
     void cleanup() { window.reset(); }
 
+    // An area never shown has had no resize: a text with long graphemes
+    // goes in, and the keys move over them as over the plain text edit's.
+    void unsizedWithLongGraphemes()
+    {
+        const QString family = QStringLiteral("👨\u200d👩\u200d👧\u200d👦");
+        const QString text = QStringLiteral("I ❤ 🏳️\u200d🌈z\ne") + QString(199, QChar(0x301)) + QStringLiteral("\n")
+            + QStringList(15, family).join(QChar(0x200d));
+        TextArea unsized;
+        QPlainTextEdit plain;
+        unsized.setText(text);
+        plain.setPlainText(text);
+        for (QWidget *w : {static_cast<QWidget *>(&unsized), static_cast<QWidget *>(&plain)}) {
+            QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(w, Qt::Key_Left);
+            QTest::keyClick(w, Qt::Key_Left);
+            QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier);
+            QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier);
+        }
+        QCOMPARE(unsized.cursorPosition(), plain.textCursor().position());
+        QCOMPARE(unsized.selectedText(), plain.textCursor().selectedText().replace(QChar(0x2029), u'\n'));
+    }
+
     // A triple click selects the line with its break.
     void tripleClickSelectsTheLine()
     {
@@ -558,6 +595,36 @@ private slots:
         }
         QCOMPARE(firedFor[0], firedFor[1]);
         QCOMPARE(area->text(), QStringLiteral("fixed"));
+        // Its text can still be selected: the I-beam over it.
+        QCOMPARE(area->cursor().shape(), reference->viewport()->cursor().shape());
+        area->setReadOnly(false);
+        reference->setReadOnly(false);
+        QCOMPARE(area->cursor().shape(), reference->viewport()->cursor().shape());
+    }
+
+    // What Select All leaves in the X11 primary selection: the slot (the
+    // Edit menu's item) and the key.
+    void selectAllAndThePrimarySelection()
+    {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        QVERIFY(clipboard->supportsSelection());
+        for (const bool byKey : {false, true}) {
+            QStringList left;
+            area->setText(QStringLiteral("alpha\nbeta"));
+            reference->setPlainText(QStringLiteral("alpha\nbeta"));
+            for (QWidget *w : {static_cast<QWidget *>(area), static_cast<QWidget *>(reference)}) {
+                w->setFocus();
+                QTRY_VERIFY(w->hasFocus());
+                clipboard->setText(QStringLiteral("before"), QClipboard::Selection);
+                if (byKey)
+                    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+                else
+                    QMetaObject::invokeMethod(w, "selectAll");
+                left << clipboard->text(QClipboard::Selection);
+            }
+            QCOMPARE(area->selectedText(), QStringLiteral("alpha\nbeta"));
+            QVERIFY2(left[0] == left[1], qPrintable(left.join(u'|') + (byKey ? " by key" : " by the slot")));
+        }
     }
 
     // Deleting the area while its menu is open: the menu goes with it.

@@ -11,14 +11,17 @@
 // - its lines are the text's own lines, ended by any line break (the line
 //   edit knows only LF).
 #include "accessibility.h"
+#include "textarea.h"
 #include "textfield.h"
 #include "typing.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBoundaryFinder>
+#include <QMouseEvent>
 #include <functional>
 
 namespace {
@@ -186,6 +189,23 @@ private slots:
         }
         load(QStringLiteral("値"), 0);
         QCOMPARE(a->text(QAccessible::Value), b->text(QAccessible::Value));
+
+        // An area as the plain text edit: read-only is not editable.
+        TextArea area(window.get());
+        QPlainTextEdit plain(window.get());
+        auto *c = QAccessible::queryAccessibleInterface(&area);
+        auto *d = QAccessible::queryAccessibleInterface(&plain);
+        QCOMPARE(c->role(), d->role());
+        for (bool readOnly : {false, true}) {
+            area.setReadOnly(readOnly);
+            plain.setReadOnly(readOnly);
+            const QAccessible::State s = c->state();
+            const QAccessible::State t = d->state();
+            QCOMPARE(s.editable, t.editable);
+            QCOMPARE(s.readOnly, t.readOnly);
+            QCOMPARE(s.multiLine, t.multiLine);
+            QCOMPARE(s.selectableText, t.selectableText);
+        }
     }
 
     void textQueries_data()
@@ -346,6 +366,121 @@ private slots:
         }
         QCOMPARE(field->text(), line->text());
         QCOMPARE(textOf(field)->cursorPosition(), textOf(line)->cursorPosition());
+        QCOMPARE(events[0], events[1]);
+    }
+
+    // An area's events, beside the plain text edit's for the same keys: the
+    // caret and the selection are told in the same events, in the same
+    // order. (Edits are told as the line edit tells them, with the removed
+    // text itself where the plain text edit sends blanks.)
+    void areaEventsAsThePlainTextEdit_data()
+    {
+        QTest::addColumn<QString>("initial");
+        QTest::addColumn<Steps>("steps");
+        const QString lines = QStringLiteral("first line\nsecond line\nthird");
+        auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> list) {
+            const QList<std::pair<Qt::Key, Qt::KeyboardModifiers>> all(list);
+            return Steps([all](QWidget *w) {
+                for (const auto &[k, m] : all)
+                    QTest::keyClick(w, k, m);
+            });
+        };
+        const auto shift = Qt::ShiftModifier;
+        const auto ctrl = Qt::ControlModifier;
+        const Qt::KeyboardModifiers none;
+        QTest::newRow("shift+right, shift+down, shift+end, left")
+            << lines << keys({{Qt::Key_Right, shift}, {Qt::Key_Down, shift}, {Qt::Key_End, shift}, {Qt::Key_Left, none}});
+        QTest::newRow("ctrl+shift+end, then right") << lines << keys({{Qt::Key_End, ctrl | shift}, {Qt::Key_Right, none}});
+        QTest::newRow("shift+left back over the anchor")
+            << lines << keys({{Qt::Key_Right, none}, {Qt::Key_Right, shift}, {Qt::Key_Left, shift}, {Qt::Key_Left, shift}});
+        QTest::newRow("shift+right at the end") << lines << keys({{Qt::Key_End, ctrl}, {Qt::Key_Right, shift}});
+        QTest::newRow("right, down, end, home") << lines << keys({{Qt::Key_Right, none}, {Qt::Key_Down, none},
+                                                                 {Qt::Key_End, none}, {Qt::Key_Home, none}});
+        QTest::newRow("left at the start") << lines << keys({{Qt::Key_Left, none}});
+        QTest::newRow("ctrl+right, ctrl+shift+left") << lines << keys({{Qt::Key_Right, ctrl}, {Qt::Key_Left, ctrl | shift}});
+        QTest::newRow("select all, then up") << lines << keys({{Qt::Key_A, ctrl}, {Qt::Key_Up, none}});
+        QTest::newRow("typing and backspace") << lines << keys({{Qt::Key_X, none}, {Qt::Key_Backspace, none}});
+        QTest::newRow("typing over a selection") << lines << keys({{Qt::Key_Right, shift}, {Qt::Key_X, none}});
+        QTest::newRow("shift+up on the first line") << lines << keys({{Qt::Key_Right, none}, {Qt::Key_Up, shift}});
+        QTest::newRow("shift+down on the last line") << lines << keys({{Qt::Key_End, ctrl}, {Qt::Key_Left, none}, {Qt::Key_Down, shift}});
+        QTest::newRow("return, delete") << lines << keys({{Qt::Key_Right, none}, {Qt::Key_Return, none}, {Qt::Key_Delete, none}});
+        QTest::newRow("typing, undo, redo") << lines << keys({{Qt::Key_X, none}, {Qt::Key_Y, none}, {Qt::Key_Z, ctrl},
+                                                             {Qt::Key_Z, ctrl | shift}});
+        QTest::newRow("cut and undo") << lines << keys({{Qt::Key_Down, shift}, {Qt::Key_X, ctrl}, {Qt::Key_Z, ctrl}});
+        QTest::newRow("shift+page down, shift+page up") << lines << keys({{Qt::Key_PageDown, shift}, {Qt::Key_PageUp, shift}});
+        QTest::newRow("ctrl+delete, ctrl+backspace") << lines << keys({{Qt::Key_Right, ctrl}, {Qt::Key_Delete, ctrl},
+                                                                      {Qt::Key_Backspace, ctrl}});
+        QTest::newRow("set text") << lines << Steps([](QWidget *w) {
+            if (auto *area = qobject_cast<TextArea *>(w))
+                area->setText(QStringLiteral("new\ntext"));
+            else
+                static_cast<QPlainTextEdit *>(w)->setPlainText(QStringLiteral("new\ntext"));
+        });
+        // The mouse, on the same characters of either.
+        using Mouse = std::function<void(QWidget *, QPoint)>;
+        auto mouse = [](std::initializer_list<std::pair<int, Mouse>> list) {
+            const QList<std::pair<int, Mouse>> all(list);
+            return Steps([all](QWidget *w) {
+                for (const auto &[at, act] : all) {
+                    if (auto *area = qobject_cast<TextArea *>(w)) {
+                        act(area, area->characterRect(at).center() - QPoint(area->characterRect(at).width() / 4, 0));
+                    } else {
+                        auto *plain = static_cast<QPlainTextEdit *>(w);
+                        QTextCursor cursor(plain->document());
+                        cursor.setPosition(at);
+                        act(plain->viewport(), plain->cursorRect(cursor).center() + QPoint(2, 0));
+                    }
+                }
+            });
+        };
+        auto send = [](QEvent::Type type, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = {}) {
+            return Mouse([=](QWidget *w, QPoint p) {
+                QMouseEvent event(type, QPointF(p), QPointF(w->mapToGlobal(p)),
+                                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, modifiers);
+                QApplication::sendEvent(w, &event);
+            });
+        };
+        const Mouse press = send(QEvent::MouseButtonPress, Qt::LeftButton);
+        const Mouse shiftPress = send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::ShiftModifier);
+        const Mouse move = send(QEvent::MouseMove, Qt::LeftButton);
+        const Mouse release = send(QEvent::MouseButtonRelease, Qt::NoButton);
+        const Mouse twice = send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+        QTest::newRow("click, shift+click") << lines << mouse({{3, press}, {3, release}, {14, shiftPress}, {14, release}});
+        QTest::newRow("drag over two lines") << lines << mouse({{2, press}, {5, move}, {14, move}, {14, release}});
+        QTest::newRow("click in the selection") << lines << mouse({{2, press}, {8, move}, {8, release}, {5, press}, {5, release}});
+        QTest::newRow("double click") << lines << mouse({{13, press}, {13, release}, {13, twice}, {13, release}});
+        QTest::newRow("triple click") << lines << mouse({{13, press}, {13, release}, {13, twice}, {13, release},
+                                                         {13, press}, {13, release}});
+    }
+    void areaEventsAsThePlainTextEdit()
+    {
+        QFETCH(QString, initial);
+        QFETCH(Steps, steps);
+        TextArea area(window.get());
+        QPlainTextEdit plain(window.get());
+        area.setGeometry(10, 70, 400, 100);
+        plain.setGeometry(10, 180, 400, 100);
+        area.show();
+        plain.show();
+        area.setText(initial);
+        plain.setPlainText(initial);
+        QStringList events[2];
+        QWidget *widgets[2] = {&area, &plain};
+        for (int i = 0; i < 2; ++i) {
+            QWidget *w = widgets[i];
+            w->activateWindow();
+            w->setFocus();
+            QTRY_VERIFY(w->hasFocus());
+            s_events.clear();
+            s_watched = w;
+            steps(w);
+            s_watched = nullptr;
+            // Edits as positions alone: the plain text edit tells removed text as blanks.
+            for (const QString &e : std::as_const(s_events))
+                events[i] << (e.startsWith(QLatin1String("caret")) || e.startsWith(QLatin1String("selection"))
+                                  ? e : e.section(u' ', 0, 1));
+        }
+        QCOMPARE(textOf(&area)->cursorPosition(), textOf(&plain)->cursorPosition());
         QCOMPARE(events[0], events[1]);
     }
 

@@ -11,7 +11,9 @@
 // - its caret never stands inside a grapheme;
 // - a drag after a double click extends by words, and a drag held past the
 //   edge goes on scrolling (the line edit extends by characters, and
-//   scrolls only while the mouse moves).
+//   scrolls only while the mouse moves);
+// - Ctrl+Home and Ctrl+End (with Shift or not) go to its start and end, as
+//   Home and End do (the line edit leaves those keys to the window).
 #include "textfield.h"
 #include "typing.h"
 
@@ -71,6 +73,18 @@ int xOf(QWidget *w, int i)
 }
 
 const QString kToken = LongToken(10000);
+
+// Graphemes of 129, 200 and 179 UTF-16 units: an accented letter, and
+// fifteen families joined into one emoji sequence.
+QList<std::pair<const char *, QString>> LongGraphemes()
+{
+    const QString family = QStringLiteral("👨\u200d👩\u200d👧\u200d👦");
+    return {
+        {"e with 128 marks", QStringLiteral("e") + QString(128, QChar(0x301))},
+        {"e with 199 marks", QStringLiteral("e") + QString(199, QChar(0x301))},
+        {"179-unit emoji sequence", QStringList(15, family).join(QChar(0x200d))},
+    };
+}
 
 // Longer than the field is wide, so that it is scrolled; short enough that
 // the input method sees all of it, so that the caret's place is compared.
@@ -236,6 +250,28 @@ private slots:
                    key(w, Qt::Key_Left, Qt::ShiftModifier);
                    key(w, Qt::Key_Delete);
                });
+        // Graphemes longer than anything looked at around the caret at first.
+        for (const auto &[name, grapheme] : LongGraphemes()) {
+            const QString text = grapheme + QStringLiteral("x");
+            QTest::addRow("%s: home, right", name) << text << 0 << Steps([](QWidget *w) {
+                key(w, Qt::Key_Home);
+                key(w, Qt::Key_Right);
+            });
+            QTest::addRow("%s: home, shift+right", name) << text << 0 << Steps([](QWidget *w) {
+                key(w, Qt::Key_Home);
+                key(w, Qt::Key_Right, Qt::ShiftModifier);
+            });
+            QTest::addRow("%s: home, delete", name) << text << 0 << Steps([](QWidget *w) {
+                key(w, Qt::Key_Home);
+                key(w, Qt::Key_Delete);
+            });
+            QTest::addRow("%s: end, left, backspace, left", name) << text << 0 << Steps([](QWidget *w) {
+                key(w, Qt::Key_End);
+                key(w, Qt::Key_Left);
+                key(w, Qt::Key_Backspace);
+                key(w, Qt::Key_Left);
+            });
+        }
         QTest::newRow("flags: right twice") << QStringLiteral("🇯🇵🇫🇷x") << 0 << Steps([](QWidget *w) {
             key(w, Qt::Key_Right);
             key(w, Qt::Key_Right);
@@ -335,6 +371,28 @@ private slots:
                                                                          QTest::mouseMove(w, at - QPoint(0, 40));
                                                                          QTest::mouseRelease(w, Qt::LeftButton, {}, at - QPoint(0, 40));
                                                                      });
+        // The slots as a program calls them.
+        QTest::newRow("clear, then undo") << QStringLiteral("alpha") << 5 << Steps([](QWidget *w) {
+            type(w, QStringLiteral(" beta"));
+            QMetaObject::invokeMethod(w, "clear");
+            QVERIFY(w->property("text").toString().isEmpty());
+            key(w, Qt::Key_Z, Qt::ControlModifier);
+        });
+        QTest::newRow("clear, undo, redo") << QStringLiteral("alpha") << 2 << Steps([](QWidget *w) {
+            QMetaObject::invokeMethod(w, "clear");
+            key(w, Qt::Key_Z, Qt::ControlModifier);
+            key(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        });
+        for (const auto &[start, length] : {std::pair(-1, 3), std::pair(-1, -1), std::pair(6, 1), std::pair(5, -2),
+                                            std::pair(2, 100)}) {
+            QTest::addRow("setSelection(%d, %d)", start, length) << QStringLiteral("alpha") << 1
+                                                                << Steps([start = start, length = length](QWidget *w) {
+                                                                       if (auto *f = qobject_cast<TextField *>(w))
+                                                                           f->setSelection(start, length);
+                                                                       else
+                                                                           static_cast<QLineEdit *>(w)->setSelection(start, length);
+                                                                   });
+        }
         QTest::newRow("mouse: press in the selection") << QStringLiteral("alpha beta gamma") << 0 << Steps([](QWidget *w) {
             key(w, Qt::Key_A, Qt::ControlModifier);
             QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(xOf(w, 4), w->height() / 2));
@@ -473,6 +531,100 @@ private slots:
             QTest::keyClick(button, Qt::Key_Tab);
             QTRY_VERIFY(w->hasFocus());
             QCOMPARE(selected(), QStringLiteral("alpha beta"));
+        }
+    }
+
+    // A field on a page never shown has had no resize: a text ending in a
+    // long grapheme goes in (the call returns), and the keys move over it
+    // as over the line edit's.
+    void unsizedWithALongLastGrapheme_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("rainbow flag") << QStringLiteral("I ❤ 🏳️\u200d🌈z");
+        QTest::newRow("family") << QStringLiteral("👨\u200d👩\u200d👧\u200d👦");
+        QTest::newRow("e with 5 marks") << QStringLiteral("e") + QString(5, QChar(0x301));
+        for (const auto &[name, grapheme] : LongGraphemes())
+            QTest::newRow(name) << QStringLiteral("a ") + grapheme;
+    }
+    void unsizedWithALongLastGrapheme()
+    {
+        QFETCH(QString, text);
+        TextField unsized;
+        QLineEdit reference;
+        unsized.setText(text);
+        reference.setText(text);
+        QCOMPARE(unsized.cursorPosition(), reference.cursorPosition());
+        for (QWidget *w : {static_cast<QWidget *>(&unsized), static_cast<QWidget *>(&reference)}) {
+            key(w, Qt::Key_Left);
+            key(w, Qt::Key_Left, Qt::ShiftModifier);
+        }
+        QCOMPARE(unsized.cursorPosition(), reference.cursorPosition());
+        QCOMPARE(unsized.selectedText(), reference.selectedText());
+    }
+
+    // A selection left in a field whose window was left, while the focus
+    // moved on meanwhile, goes when the window is active again.
+    void selectionGoesWhenTheWindowComesBackElsewhere()
+    {
+        QWidget other;
+        other.resize(100, 50);
+        for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(line)}) {
+            w->setProperty("text", QStringLiteral("alpha beta"));
+            w->setFocus();
+            QTRY_VERIFY(w->hasFocus());
+            QTest::keyClick(w, Qt::Key_Home);
+            QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            QCOMPARE(w->property("selectedText").toString(), QStringLiteral("alpha beta")); // kept meanwhile
+            button->setFocus();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            QTRY_VERIFY(button->hasFocus());
+            QTest::qWait(50);
+            w->setProperty("left", w->property("selectedText"));
+            other.hide();
+        }
+        QCOMPARE(field->property("left").toString(), line->property("left").toString());
+        QCOMPARE(field->property("left").toString(), QString());
+        // With the focus back in the field, the selection stays.
+        for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(line)}) {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            QTRY_VERIFY(w->hasFocus());
+            QTest::qWait(50);
+            QCOMPARE(w->property("selectedText").toString(), QStringLiteral("alpha beta"));
+            other.hide();
+        }
+    }
+
+    // What Select All leaves in the X11 primary selection: the slot (the
+    // Edit menu's item) and the key.
+    void selectAllAndThePrimarySelection()
+    {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        QVERIFY(clipboard->supportsSelection());
+        for (const bool byKey : {false, true}) {
+            QStringList left;
+            for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(line)}) {
+                w->setProperty("text", QStringLiteral("alpha beta"));
+                w->setFocus();
+                QTRY_VERIFY(w->hasFocus());
+                clipboard->setText(QStringLiteral("before"), QClipboard::Selection);
+                if (byKey)
+                    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+                else
+                    QMetaObject::invokeMethod(w, "selectAll");
+                QCOMPARE(w->property("selectedText").toString(), QStringLiteral("alpha beta"));
+                left << clipboard->text(QClipboard::Selection);
+            }
+            QVERIFY2(left[0] == left[1], qPrintable(left.join(u'|') + (byKey ? " by key" : " by the slot")));
         }
     }
 

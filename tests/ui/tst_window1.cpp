@@ -22,6 +22,9 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QProcess>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QGlyphRun>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -594,29 +597,78 @@ private slots:
 
     // Where an emoji face is installed (it is fixed-pitch and has digits),
     // the password's face is still one that draws every character of the
-    // pools itself and in one colour, as the font configuration sees it.
+    // pools itself and in one colour, as the font configuration sees it:
+    // the face by family and foundry (a family installed from two foundries
+    // is named "Family [Foundry]" by the toolkit).
     void passwordFaceDrawsEveryCharacterItself()
     {
-        auto fcList = [](const QString &pattern) {
+        // The faces fontconfig lists for `pattern`, each family with its foundry.
+        auto fcFaces = [](const QString &pattern) {
             QProcess fc;
-            fc.start(QStringLiteral("fc-list"), {pattern, QStringLiteral("family")});
+            fc.start(QStringLiteral("fc-list"), {QStringLiteral("--format"), QStringLiteral("%{family}\t%{foundry}\n"), pattern});
             fc.waitForFinished();
-            QStringList families;
-            for (const QString &line : QString::fromUtf8(fc.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-                families += line.split(u',');
-            return families;
+            QList<std::pair<QString, QString>> faces;
+            for (const QString &line : QString::fromUtf8(fc.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+                const QStringList fields = line.split(u'\t');
+                for (const QString &family : fields.value(0).split(u','))
+                    faces.append({family, fields.value(1)});
+            }
+            return faces;
         };
-        const QStringList colour = fcList(QStringLiteral(":color=true"));
+        // A value in a fontconfig pattern, its special characters escaped.
+        auto escaped = [](QString value) {
+            for (const QChar c : {u'\\', u'-', u':', u','})
+                value.replace(c, QStringLiteral("\\") + c);
+            return value;
+        };
+        const QString name = QFontInfo(get("TextArea4")->font()).family();
+        const FaceName face = SplitFaceName(name);
+        const auto colour = fcFaces(QStringLiteral(":color=true"));
         QVERIFY2(!colour.isEmpty(), "no colour face is installed; the install script brings one");
-        // The toolkit names a family that several foundries make "Family
-        // [Foundry]"; the font configuration names the family alone.
-        const QString family = QFontInfo(get("TextArea4")->font()).family().section(QStringLiteral(" ["), 0, 0);
-        QVERIFY2(!colour.contains(family), qPrintable(family));
+        for (const auto &[family, foundry] : colour)
+            QVERIFY2(family != face.family || (!face.foundry.isEmpty() && foundry != face.foundry), qPrintable(name));
         QString charset;
         for (const char c : QByteArray(kDefaultPool) + "()=-_:;@{}[]|!#$%&.,")
             charset += QString::number(uchar(c), 16) + u' ';
-        QVERIFY2(fcList(QStringLiteral(":family=%1:charset=%2").arg(family, charset.trimmed())).contains(family),
-                 qPrintable(family));
+        QString pattern = QStringLiteral(":family=") + escaped(face.family);
+        if (!face.foundry.isEmpty())
+            pattern += QStringLiteral(":foundry=") + escaped(face.foundry);
+        QVERIFY2(!fcFaces(pattern + QStringLiteral(":charset=") + charset.trimmed()).isEmpty(), qPrintable(name));
+    }
+
+    // Every character of a password stands in a cell of its own, whatever
+    // face was chosen (with the fonts most desktops have, one whose "fi" is
+    // a single glyph): every pair of pool characters, laid out in the
+    // area's font as the area lays out its text, keeps the face's own glyph
+    // for each character, one cell after another.
+    void passwordCharactersHaveCellsOfTheirOwn()
+    {
+        const QFont font = get("TextArea4")->font();
+        const QByteArray pool = QByteArray(kDefaultPool) + "()=-_:;@{}[]|!#$%&.,";
+        QString pairs;
+        for (const char a : pool)
+            for (const char b : pool) {
+                pairs += QChar::fromLatin1(a);
+                pairs += QChar::fromLatin1(b);
+            }
+        QTextLayout layout(pairs, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            glyphs += run.glyphIndexes();
+            positions += run.positions();
+        }
+        const QString family = QFontInfo(font).family();
+        QCOMPARE(glyphs.size(), pairs.size());
+        QVERIFY2(glyphs == QRawFont::fromFont(font).glyphIndexesForString(pairs), qPrintable(family));
+        const qreal cell = positions.at(1).x() - positions.at(0).x();
+        QVERIFY(cell > 0);
+        for (qsizetype i = 1; i < positions.size(); ++i)
+            QVERIFY2(qAbs(positions.at(i).x() - positions.at(i - 1).x() - cell) < 0.01,
+                     qPrintable(QStringLiteral("%1: %2 at %3").arg(family, pairs.mid(i - 1, 2)).arg(i)));
     }
 
     // Typing changes nothing, but the caret moves and selects, so the
