@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -385,11 +386,24 @@ class TestTextAreaHabits : public QObject
     // Where the plain text edit's character `position` is, in its viewport.
     QPoint theirs(int position) const
     {
+        // A quarter into the character, as ours(): a fixed offset from the
+        // caret lands past the middle of a narrow glyph in some faces.
         QTextCursor cursor(reference->document());
         cursor.setPosition(position);
-        return reference->cursorRect(cursor).center() + QPoint(2, 0);
+        const QRect caret = reference->cursorRect(cursor);
+        if (position >= reference->document()->characterCount() - 1)
+            return caret.center() + QPoint(2, 0);
+        cursor.setPosition(position + 1);
+        const int next = reference->cursorRect(cursor).left();
+        if (next <= caret.left())
+            return caret.center() + QPoint(2, 0);
+        return QPoint(caret.left() + std::max(1, (next - caret.left()) / 4), caret.center().y());
     }
-    QPoint ours(qsizetype position) const { return area->characterRect(position).center(); }
+    QPoint ours(qsizetype position) const
+    {
+        const QRect r = area->characterRect(position);
+        return QPoint(r.left() + r.width() / 4, r.center().y());
+    }
     std::pair<int, int> theirSelection() const
     {
         return {reference->textCursor().selectionStart(), reference->textCursor().selectionEnd()};

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <QMouseEvent>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -426,9 +427,16 @@ private slots:
                         act(area, area->characterRect(at).center() - QPoint(area->characterRect(at).width() / 4, 0));
                     } else {
                         auto *plain = static_cast<QPlainTextEdit *>(w);
+                        // A quarter into the character, as on ours: a fixed
+                        // offset from the caret lands past the middle of a
+                        // narrow glyph in some faces.
                         QTextCursor cursor(plain->document());
                         cursor.setPosition(at);
-                        act(plain->viewport(), plain->cursorRect(cursor).center() + QPoint(2, 0));
+                        const QRect caret = plain->cursorRect(cursor);
+                        cursor.setPosition(at + 1);
+                        const int next = plain->cursorRect(cursor).left();
+                        const int x = next > caret.left() ? caret.left() + std::max(1, (next - caret.left()) / 4) : caret.left() + 2;
+                        act(plain->viewport(), QPoint(x, caret.center().y()));
                     }
                 }
             });
