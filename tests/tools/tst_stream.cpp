@@ -143,6 +143,12 @@ private slots:
         QTest::newRow("uri -d text in sjis") << "uri-d-sjis" << QStringLiteral("あ%82%A0テ%83X%83g ｱ%B1%FF%41%82%20\n").toUtf8()
                                              << QByteArray::fromHex("82a082a0836583588367" "20b1b1ff418220");
         QTest::newRow("uri -d text in utf8") << "uri-d-utf8" << between.toUtf8() << DecodeURLComponent(between).chopped(1);
+        // A run of text stays one run wherever the pieces cut it: in
+        // ISO-2022-JP it ends in ASCII only before an escape (bytes from iconv).
+        QTest::newRow("uri -d text in euc-jp") << "uri-d-eucjp" << QStringLiteral("日本%41語 x\n").toUtf8()
+                                               << QByteArray::fromHex("c6fccbdc" "41" "b8ec2078");
+        QTest::newRow("uri -d text in iso-2022-jp") << "uri-d-iso2022jp" << QStringLiteral("日本%41語 x\n").toUtf8()
+                                                    << QByteArray::fromHex("1b2442467c4b5c1b2842" "41" "1b2442386c1b28422078");
         // Bytes read as UTF-8: what is not becomes U+FFFD, as the window reads it.
         const QByteArray brokenUtf8 = QByteArray::fromHex("e381" "41" "c0af" "eda080" "f09f98" "80" "e38182" "f4908080" "f09f9880" "e3");
         QTest::newRow("from utf8, broken") << "from-utf8" << brokenUtf8 << CharsetToText(brokenUtf8, CharsetChoice::UTF8).toUtf8();
@@ -197,6 +203,8 @@ private slots:
             {"from-sjis", [] { return MakeCharsetToText(CharsetChoice::ShiftJIS); }},
             {"uri-d-sjis", [] { return MakeUriTextDecoder(CharsetChoice::ShiftJIS); }},
             {"uri-d-utf8", [] { return MakeUriTextDecoder(CharsetChoice::UTF8); }},
+            {"uri-d-eucjp", [] { return MakeUriTextDecoder(TextCharset::EucJp); }},
+            {"uri-d-iso2022jp", [] { return MakeUriTextDecoder(TextCharset::Iso2022Jp); }},
             {"to-utf8", [] { return MakeTextToCharset(CharsetChoice::UTF8); }},
             {"from-utf8", [] { return MakeCharsetToText(CharsetChoice::UTF8); }},
             {"to-eucjp", MakeTextToEucJp},

@@ -327,6 +327,11 @@ public:
             rest.remove_suffix(1);
         decode(rest, out);
         m_carry.clear();
+        if (m_text == TextCharset::Iso2022Jp) {
+            char *o = grow(out, 3);
+            m_jis.Finish(o);
+            shrinkTo(out, o);
+        }
     }
 
 private:
@@ -355,6 +360,8 @@ private:
                 const int hi = HexValue(static_cast<unsigned char>(in[i + 1]));
                 const int lo = HexValue(static_cast<unsigned char>(in[i + 2]));
                 if (hi >= 0 && lo >= 0) {
+                    if (m_text == TextCharset::Iso2022Jp)
+                        m_jis.Finish(o); // the run of text before it ends in ASCII
                     *o++ = char(hi << 4 | lo);
                     i += 3;
                     continue;
@@ -394,19 +401,17 @@ private:
     // Writes well-formed UTF-8 [in, end) at `o` in the chosen set; stops
     // before a character the set cannot hold (given in `*bad`) and returns
     // where it stopped.
-    const char *encodeText(const char *in, const char *end, char *&o, char32_t *bad) const
+    const char *encodeText(const char *in, const char *end, char *&o, char32_t *bad)
     {
         switch (*m_text) {
         case TextCharset::ShiftJis:
             return shiftjis::FromUtf8(in, end, o, bad);
         case TextCharset::EucJp:
             return eucjp::FromUtf8(in, end, o, bad);
-        case TextCharset::Iso2022Jp: {
-            iso2022jp::Encoder encoder;
-            const char *stop = encoder.FromUtf8(in, end, o, bad);
-            encoder.Finish(o);
-            return stop;
-        }
+        case TextCharset::Iso2022Jp:
+            // The run stays open across pieces: it ends at the next escape
+            // or at the end of the input, wherever the pieces were cut.
+            return m_jis.FromUtf8(in, end, o, bad);
         case TextCharset::Utf8:
             break;
         }
@@ -431,6 +436,7 @@ private:
     }
 
     const std::optional<TextCharset> m_text;
+    iso2022jp::Encoder m_jis; // the open run of text, in ISO-2022-JP
     std::string m_carry;
     std::uint64_t m_offset = 0; // input bytes decoded before
 };
