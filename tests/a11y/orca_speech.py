@@ -6,94 +6,28 @@ Run on an X server with an accessibility bus (run-under-xvfb.sh and
 run-with-a11y-bus.sh). Starts the program and Orca, presses keys with
 xdotool as a user would, and checks the lines Orca speaks after each key.
 """
-import os
-import re
 import subprocess
 import sys
-import tempfile
-import time
 
 import gi
+
+from orcarun import OrcaRun
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 program = sys.argv[1]
-work = tempfile.mkdtemp(prefix="orca-speech-")
-env = dict(os.environ, HOME=os.path.join(work, "home"))
-os.makedirs(env["HOME"])
-# No speech synthesiser: Orca logs what it would say all the same.
-env["SPEECHD_CMD"] = "/bin/false"
-log_path = os.path.join(work, "orca.log")
-open(log_path, "w").close()
-
-
-def spoken():
-    with open(log_path, encoding="utf-8", errors="replace") as f:
-        lines = [re.sub(r" *\{.*\}$", "", line.split("SPEECH OUTPUT: ", 1)[1].rstrip("\n"))
-                 for line in f if "SPEECH OUTPUT: " in line]
-    return [line.strip("'") for line in lines]
-
-
-def settle(before, first=3.0, quiet=0.4):
-    """Waits until Orca starts speaking (or `first` seconds pass) and then
-    stays quiet for `quiet` seconds; returns the new lines."""
-    start = last = time.time()
-    count = len(spoken())
-    while True:
-        time.sleep(0.05)
-        now = len(spoken())
-        if now != count:
-            count, last = now, time.time()
-        if count == before and time.time() - start >= first:
-            break
-        if count != before and time.time() - last >= quiet:
-            break
-        if time.time() - start > 15:
-            break
-    return spoken()[before:]
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *args], check=True, env=env)
-
-
-app = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-orca = None
+run = OrcaRun("orca-speech-")
+app = subprocess.Popen([program], env=run.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 failures = []
 try:
-    window = ""
-    for _ in range(200):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(app.pid), "--name", "."],
-                               capture_output=True, text=True, env=env)
-        window = found.stdout.split("\n")[0]
-        if window:
-            break
-        time.sleep(0.05)
-    if not window:
-        sys.exit("the program's window did not show")
-    # There is no window manager: give the window the focus as one would.
-    xdotool("windowfocus", "--sync", window)
-
-    settings = os.path.join(work, "orca-settings")
-    os.makedirs(settings)
-    orca = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "orca_logged.py"), log_path,
-                             "--user-prefs", settings, "--disable", "key-echo"],
-                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(600):
-        with open(log_path, encoding="utf-8", errors="replace") as f:
-            if "Starting ATSPI registry" in f.read():
-                break
-        if orca.poll() is not None:
-            sys.exit(f"Orca stopped with status {orca.returncode}")
-        time.sleep(0.05)
-    print("[start]", settle(0))
+    run.focus_window(app.pid, ".", "the program's window")
+    run.start()
 
     def step(what, *keys):
-        before = len(spoken())
-        xdotool("key", "--delay", "150", *keys)
-        said = settle(before)
+        before = len(run.spoken())
+        run.xdotool("key", "--delay", "150", *keys)
+        said = run.settle(before, quiet=0.4)
         print(f"[{what}]", said)
         return said
 
@@ -139,12 +73,7 @@ try:
     expect(step("Shift+Tab", "shift+Tab"), [combo_utf8], "back to the combo box")
     expect(step("Shift+Tab", "shift+Tab"), [f"文字列 {text}.", "YWJj."], "back to the area, its line")
 finally:
-    if orca is not None:
-        orca.terminate()
-        try:
-            orca.wait(10)
-        except subprocess.TimeoutExpired:
-            orca.kill()
+    run.stop()
     app.terminate()
     app.wait(10)
 

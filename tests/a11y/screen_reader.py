@@ -9,13 +9,13 @@ reader is told. Exits non-zero on the first page of failures it prints.
 """
 import subprocess
 import sys
-import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
+
+from atspiwait import descendants, find_app, pump, wait_for  # noqa: E402
 
 # The focusable controls on each page: kind (see KINDS), name.
 # A combo box is named after what it chooses and its current row.
@@ -89,42 +89,6 @@ def kind_of(obj):
 
 def first(obj, role):
     return next(o for o in descendants(obj) if o.getRole() == role)
-
-
-def pump(seconds):
-    """Lets AT-SPI events arrive."""
-    context = GLib.MainContext.default()
-    end = time.time() + seconds
-    while time.time() < end:
-        while context.iteration(False):
-            pass
-        time.sleep(0.01)
-
-
-def wait_for(predicate, seconds=5.0):
-    end = time.time() + seconds
-    while time.time() < end:
-        pump(0.02)
-        if predicate():
-            return True
-    return False
-
-
-def find_app(name):
-    for _ in range(200):
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.05)
-    return None
-
-
-def descendants(obj):
-    for child in obj:
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
 
 
 def xdotool(*args):

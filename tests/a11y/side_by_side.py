@@ -11,13 +11,13 @@ Exits non-zero when they differ.
 """
 import subprocess
 import sys
-import time
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import GLib  # noqa: E402
 import pyatspi  # noqa: E402
+
+from atspiwait import descendants, find_app, pump, wait_for  # noqa: E402
 
 FIELD_TEXT = "Tue Nov 14 22:13:20 UTC 2023"
 AREA_TEXT = "first line of the area\nsecond line\nthird line, the last"
@@ -44,41 +44,6 @@ def check(condition, what):
 
 def states(obj):
     return {pyatspi.stateToString(s) for s in obj.getState().getStates()}
-
-
-def pump(seconds):
-    context = GLib.MainContext.default()
-    end = time.time() + seconds
-    while time.time() < end:
-        while context.iteration(False):
-            pass
-        time.sleep(0.01)
-
-
-def wait_for(predicate, seconds=5.0):
-    end = time.time() + seconds
-    while time.time() < end:
-        pump(0.02)
-        if predicate():
-            return True
-    return False
-
-
-def descendants(obj):
-    for child in obj:
-        if child is None:
-            continue
-        yield child
-        yield from descendants(child)
-
-
-def find_app(name):
-    for _ in range(200):
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is not None and app.name == name:
-                return app
-        time.sleep(0.05)
-    return None
 
 
 events = []
