@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -383,11 +384,20 @@ class TestTextAreaHabits : public QObject
         QApplication::sendEvent(w, &event);
     }
     // Where the plain text edit's character `position` is, in its viewport.
+    // Just after the caret's place, within the first half of the character
+    // there, however narrow the face draws it (a space or a "t").
     QPoint theirs(int position) const
     {
         QTextCursor cursor(reference->document());
         cursor.setPosition(position);
-        return reference->cursorRect(cursor).center() + QPoint(2, 0);
+        const QRect at = reference->cursorRect(cursor);
+        int step = 2;
+        if (cursor.movePosition(QTextCursor::NextCharacter)) {
+            const QRect next = reference->cursorRect(cursor);
+            if (next.top() == at.top() && next.center().x() > at.center().x())
+                step = std::clamp((next.center().x() - at.center().x()) / 4, 1, 2);
+        }
+        return at.center() + QPoint(step, 0);
     }
     QPoint ours(qsizetype position) const { return area->characterRect(position).center(); }
     std::pair<int, int> theirSelection() const

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <algorithm>
 #include <QTextBoundaryFinder>
 #include <QMouseEvent>
 #include <functional>
@@ -425,10 +426,19 @@ private slots:
                     if (auto *area = qobject_cast<TextArea *>(w)) {
                         act(area, area->characterRect(at).center() - QPoint(area->characterRect(at).width() / 4, 0));
                     } else {
+                        // Just after the caret's place, within the first half
+                        // of the character there, however narrow it is drawn.
                         auto *plain = static_cast<QPlainTextEdit *>(w);
                         QTextCursor cursor(plain->document());
                         cursor.setPosition(at);
-                        act(plain->viewport(), plain->cursorRect(cursor).center() + QPoint(2, 0));
+                        const QRect caret = plain->cursorRect(cursor);
+                        int step = 2;
+                        if (cursor.movePosition(QTextCursor::NextCharacter)) {
+                            const QRect next = plain->cursorRect(cursor);
+                            if (next.top() == caret.top() && next.center().x() > caret.center().x())
+                                step = std::clamp((next.center().x() - caret.center().x()) / 4, 1, 2);
+                        }
+                        act(plain->viewport(), caret.center() + QPoint(step, 0));
                     }
                 }
             });
