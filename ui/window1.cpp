@@ -377,10 +377,11 @@ void Window1::CreateControls()
 }
 
 // The password in a monospace face where 0 and O, 1, l and I look unlike,
-// at the size the text was fitted to. The face found at an earlier start on
-// the same installed fonts is taken at once; otherwise the search, which
-// loads and draws every fixed-pitch face, runs once the window is up (the
-// area is empty until the first press anyway) and its answer is kept.
+// at the size the text was fitted to. Either way the face is set once the
+// window is up, so that its loading costs the window's opening nothing (the
+// area is empty until the first press anyway): the face found at an earlier
+// start on the same installed fonts as it is, otherwise the one the search
+// finds, which loads and draws every fixed-pitch face; its answer is kept.
 void Window1::choosePasswordFace()
 {
     const QStringList families = QFontDatabase::families();
@@ -398,7 +399,8 @@ void Window1::choosePasswordFace()
     // last where no face qualifies.
     if (m_passwordFaceMemo.recall) {
         if (const std::optional<int> known = m_passwordFaceMemo.recall(key); known && *known >= 1 && *known <= families.size() + 1) {
-            TextArea4->setFont(PasswordFont(TextArea4->font(), *known <= families.size() ? families[*known - 1] : QString()));
+            const QString family = *known <= families.size() ? families[*known - 1] : QString();
+            QTimer::singleShot(0, this, [this, family] { TextArea4->setFont(PasswordFont(TextArea4->font(), family)); });
             return;
         }
     }

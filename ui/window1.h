@@ -44,7 +44,7 @@ public:
     using TextSizeMemo = TextSizeFit::Memo;
     // The password's face chosen for a given set of installed fonts (named
     // by a key), kept from one start to the next in the same way: with one
-    // to recall, the window takes it as it opens and searches no face.
+    // to recall, the window takes it and searches no face.
     using PasswordFaceMemo = TextSizeFit::Memo;
 
     // `menuBar` becomes the window's menu bar; it may be null.

@@ -206,9 +206,9 @@ private slots:
     }
 
     // The password's face the search finds is remembered by the installed
-    // fonts. A start that recalls a face takes it as the window is made,
-    // before it shows, and searches no more; a recalled answer that fits no
-    // installed family is no answer: the search runs and is remembered.
+    // fonts. A start that recalls a face takes it as it is and searches no
+    // more; a recalled answer that fits no installed family is no answer:
+    // the search runs and is remembered.
     void rememberedPasswordFace_data()
     {
         QTest::addColumn<QString>("recalled");
@@ -252,24 +252,20 @@ private slots:
                                                 },
                                                 [&](const QString &k, int n) { remembered.append({k, n}); }});
         QCOMPARE(asked, QStringList{key}); // the same fonts: the same key
-        QFont expected = base;
-        if (!searches) {
-            // Taken as the window is made, before anything is shown.
-            expected.setFamilies(recalled == u"none" ? base.families() : QStringList{families[given - 1]});
-            if (recalled != u"none")
-                expected.setStyleHint(QFont::Monospace);
-            expected.setStyleStrategy(QFont::StyleStrategy(base.styleStrategy() | QFont::PreferNoShaping));
-            QCOMPARE(area(*window)->font(), expected);
-        }
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         if (searches) {
             QTRY_COMPARE(remembered, (QList<std::pair<QString, int>>{{key, found}}));
             QCOMPARE(area(*window)->font(), ReadablePasswordFont(base));
         } else {
+            QFont expected = base;
+            expected.setFamilies(recalled == u"none" ? base.families() : QStringList{families[given - 1]});
+            if (recalled != u"none")
+                expected.setStyleHint(QFont::Monospace);
+            expected.setStyleStrategy(QFont::StyleStrategy(base.styleStrategy() | QFont::PreferNoShaping));
+            QTRY_COMPARE(area(*window)->font(), expected);
             QTest::qWait(50);
             QVERIFY(remembered.isEmpty());
-            QCOMPARE(area(*window)->font(), expected);
         }
     }
 };
