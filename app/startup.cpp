@@ -87,11 +87,17 @@ int RunBenri(int argc, char **argv)
     // The text size fitted at the last start, so that the window can open
     // without measuring every caption first.
     TextSizeCache textSizes;
+    // The password's face chosen at the last start on the same fonts, so
+    // that the window need not load and draw every monospace face.
+    TextSizeCache passwordFaces(TextSizeCache::DefaultPath(QStringLiteral("password-face")));
     fontConfig.reset(); // before the window measures its first text
-    Window1 window(menuBar, nullptr, textSizes.memo());
+    Window1 window(menuBar, nullptr, textSizes.memo(), passwordFaces.memo());
     MemoryKeeper memory;
     QObject::connect(&window, &Window1::workDone, &memory, &MemoryKeeper::workDone);
     window.show();
+    // What opening the window allocated and freed goes back to the system
+    // once it has settled, as after any other piece of work.
+    memory.workDone();
     // Reading the pictures loads every image format plug-in: done once the
     // window is up, and the desktop takes the icon from then on.
     QTimer::singleShot(0, &window, [] {

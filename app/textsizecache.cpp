@@ -72,18 +72,18 @@ TextSizeCache::TextSizeCache(QString path)
 {
 }
 
-QString TextSizeCache::DefaultPath()
+QString TextSizeCache::DefaultPath(const QString &name)
 {
     // As the XDG rules have it: $XDG_CACHE_HOME when it is an absolute
     // path (a relative one is ignored), else $HOME/.cache. A HOME that is
     // unset, relative or no folder gives no cache folder at all.
     const QString cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
     if (cacheHome.startsWith(u'/'))
-        return cacheHome + QStringLiteral("/benri/text-size");
+        return cacheHome + QStringLiteral("/benri/") + name;
     const QString home = qEnvironmentVariable("HOME");
     if (!home.startsWith(u'/') || !QFileInfo(home).isDir())
         return {};
-    return home + QStringLiteral("/.cache/benri/text-size");
+    return home + QStringLiteral("/.cache/benri/") + name;
 }
 
 std::optional<int> TextSizeCache::recall(const QString &key) const

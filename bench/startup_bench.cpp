@@ -87,7 +87,7 @@ private:
 
 // One start: the time until the program's window is mapped, in ms (or a
 // negative figure past the deadline), and with `weigh`, its resident
-// memory after a second of idleness.
+// memory after three seconds of idleness.
 double startOnce(MapWatch &watch, const QString &program, bool weigh, qint64 *rssKiB)
 {
     constexpr qint64 kDeadlineMs = 20000;
@@ -101,7 +101,7 @@ double startOnce(MapWatch &watch, const QString &program, bool weigh, qint64 *rs
     const bool shown = watch.waitForWindowOf(p.processId(), timer, kDeadlineMs);
     const double ms = timer.nsecsElapsed() / 1e6;
     if (shown && weigh) {
-        QThread::msleep(1000); // idle
+        QThread::msleep(3000); // idle
         *rssKiB = residentKiB(p.processId());
     }
     p.kill();
@@ -164,9 +164,9 @@ void registerStartup()
 {
     add(QStringLiteral("Startup"), startup)->Iterations(1);
     const QString name = QStringLiteral("Startup");
-    targets().push_back({QStringLiteral("Startup (median ms)"), name, name, 1.3, QStringLiteral("benri_ms"),
+    targets().push_back({QStringLiteral("Startup (median ms)"), name, name, 1.1, QStringLiteral("benri_ms"),
                          QStringLiteral("minimal_ms")});
-    targets().push_back({QStringLiteral("idle memory above the minimal window (MiB)"), name, name, 15.0,
+    targets().push_back({QStringLiteral("idle memory above the minimal window (MiB)"), name, name, 6.0,
                          QStringLiteral("benri_idle_RSS_MiB"), QStringLiteral("minimal_idle_RSS_MiB"), true});
 }
 

@@ -34,6 +34,8 @@ packages=(
   fonts-noto-color-emoji
   fonts-jetbrains-mono
   fonts-urw-base35
+  # a desktop-sized font set, so that start-up is measured as users meet it
+  fonts-noto-core
   # displays for the GUI tests
   xvfb
   xauth

@@ -107,12 +107,26 @@ double GlyphDifference(const QFont &base, QChar a, QChar b)
     return either ? double(one) / double(either) : 0.0;
 }
 
-QFont ReadablePasswordFont(const QFont &base)
+QFont PasswordFont(const QFont &base, const QString &family)
 {
-    QFont best = base;
+    QFont font = base;
+    if (!family.isEmpty()) {
+        font.setFamilies({family});
+        font.setStyleHint(QFont::Monospace);
+    }
+    // Latin text laid out without shaping: no ligature ("fi" in one glyph)
+    // and no contextual alternate ("->" drawn as an arrow) in any face.
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
+qsizetype ReadablePasswordFamily(const QFont &base, const QStringList &families)
+{
+    qsizetype best = -1;
     double bestScore = -1;
     const QList<FaceName> colour = colourFaces();
-    for (const QString &family : QFontDatabase::families()) {
+    for (qsizetype i = 0; i < families.size(); ++i) {
+        const QString &family = families[i];
         if (!QFontDatabase::isFixedPitch(family) || QFontDatabase::isPrivateFamily(family) || isOneOf(family, colour))
             continue;
         // Faces of ordinary weight only: hairline or heavy cuts read poorly.
@@ -136,11 +150,15 @@ QFont ReadablePasswordFont(const QFont &base)
             worst = std::min(worst, GlyphDifference(candidate, QChar::fromLatin1(a), QChar::fromLatin1(b)));
         if (worst > bestScore) {
             bestScore = worst;
-            best = candidate;
+            best = i;
         }
     }
-    // Latin text laid out without shaping: no ligature ("fi" in one glyph)
-    // and no contextual alternate ("->" drawn as an arrow) in any face.
-    best.setStyleStrategy(QFont::StyleStrategy(best.styleStrategy() | QFont::PreferNoShaping));
     return best;
+}
+
+QFont ReadablePasswordFont(const QFont &base)
+{
+    const QStringList families = QFontDatabase::families();
+    const qsizetype chosen = ReadablePasswordFamily(base, families);
+    return PasswordFont(base, chosen < 0 ? QString() : families[chosen]);
 }

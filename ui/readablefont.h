@@ -4,6 +4,7 @@
 // characters easily taken for one another look most unlike.
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
 // The characters that are easily taken for one another in a password.
@@ -34,3 +35,13 @@ FaceName SplitFaceName(const QString &toolkitFamily);
 // any other substitution, whatever the face: every character of a password
 // shows by itself, in a cell of its own.
 QFont ReadablePasswordFont(const QFont &base);
+
+// The search itself, over `families` (as the font database lists them): the
+// index of the face chosen, or -1 where none qualifies. It loads and draws
+// every fixed-pitch face installed, some ten milliseconds and a few MiB of
+// mapped fonts with a desktop's fonts, so its answer is worth keeping.
+qsizetype ReadablePasswordFamily(const QFont &base, const QStringList &families);
+
+// `base` in `family` (unchanged where `family` is empty), laid out as a
+// password is: without ligatures or any other substitution.
+QFont PasswordFont(const QFont &base, const QString &family);

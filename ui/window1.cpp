@@ -19,7 +19,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -41,6 +43,8 @@ namespace {
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
+// The size a password face's key is taken at, whatever size the text has.
+constexpr int kFaceKeyPixels = 48;
 
 // Stands in for the rounded Japanese face where it is not installed.
 QFont roundedFont()
@@ -97,7 +101,7 @@ QCheckBox *makeCheckBox(const QString &caption, bool on)
 
 } // namespace
 
-Window1::Window1(QMenuBar *menuBar, QWidget *parent, TextSizeMemo memo)
+Window1::Window1(QMenuBar *menuBar, QWidget *parent, TextSizeMemo memo, PasswordFaceMemo faceMemo)
     : QMainWindow(parent)
     , m_reportError([this](const QString &message) {
         QMessageBox::warning(this, windowTitle(), message);
@@ -106,6 +110,7 @@ Window1::Window1(QMenuBar *menuBar, QWidget *parent, TextSizeMemo memo)
         return QFileDialog::getSaveFileName(this, title, suggested, filter);
     })
     , m_textSizeMemo(std::move(memo))
+    , m_passwordFaceMemo(std::move(faceMemo))
 {
     FixedWindows::Install();
     Layout(menuBar);
@@ -303,10 +308,6 @@ void Window1::CreateControls()
     // Read-only, but the caret moves and selects, so the password can be
     // copied by keyboard.
     TextArea4->setReadOnly(true);
-    // The password in a monospace face where 0 and O, 1, l and I look unlike.
-    // Choosing it loads every such face, so it is done once the window is
-    // up; the area is empty until the first press anyway.
-    QTimer::singleShot(0, this, [this] { TextArea4->setFont(ReadablePasswordFont(TextArea4->font())); });
     Label6 = place(makeLabel(QStringLiteral("エンコードしたい文字列")), "Label6", 3, 0, 40, 52, 241, 20);
     TextField3 = place(makeTextField(), "TextField3", 3, 1, 40, 84, 720, 22);
     TextField4 = place(makeTextField(), "TextField4", 3, 2, 40, 150, 720, 22);
@@ -340,6 +341,7 @@ void Window1::CreateControls()
     nameControls();
     m_textSize.emplace(TabPanel1, std::move(m_textSizeMemo));
     m_textSize->Fit();
+    choosePasswordFace();
     // A large edit leaves much memory free, to be given back a moment later;
     // a paste that failed slowly says why, as a handler's error does.
     for (TextField *field : findChildren<TextField *>()) {
@@ -372,6 +374,42 @@ void Window1::CreateControls()
     connect(next, &QShortcut::activated, this, [turnPage] { turnPage(1); });
     auto *previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
     connect(previous, &QShortcut::activated, this, [turnPage] { turnPage(-1); });
+}
+
+// The password in a monospace face where 0 and O, 1, l and I look unlike,
+// at the size the text was fitted to. Either way the face is set once the
+// window is up, so that its loading costs the window's opening nothing (the
+// area is empty until the first press anyway): the face found at an earlier
+// start on the same installed fonts as it is, otherwise the one the search
+// finds, which loads and draws every fixed-pitch face; its answer is kept.
+void Window1::choosePasswordFace()
+{
+    const QStringList families = QFontDatabase::families();
+    // The search draws at a size of its own, so the key leaves the size out.
+    QFont unsized = TextArea4->font();
+    unsized.setPixelSize(kFaceKeyPixels);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(unsized.toString().toUtf8());
+    for (const QString &family : families) {
+        hash.addData(QByteArrayView("\n", 1));
+        hash.addData(family.toUtf8());
+    }
+    const QString key = QString::fromLatin1(hash.result().toHex());
+    // Kept as the family's place in the list, counted from 1; one past the
+    // last where no face qualifies.
+    if (m_passwordFaceMemo.recall) {
+        if (const std::optional<int> known = m_passwordFaceMemo.recall(key); known && *known >= 1 && *known <= families.size() + 1) {
+            const QString family = *known <= families.size() ? families[*known - 1] : QString();
+            QTimer::singleShot(0, this, [this, family] { TextArea4->setFont(PasswordFont(TextArea4->font(), family)); });
+            return;
+        }
+    }
+    QTimer::singleShot(0, this, [this, families, key] {
+        const qsizetype chosen = ReadablePasswordFamily(TextArea4->font(), families);
+        TextArea4->setFont(PasswordFont(TextArea4->font(), chosen < 0 ? QString() : families[chosen]));
+        if (m_passwordFaceMemo.remember)
+            m_passwordFaceMemo.remember(key, int(chosen < 0 ? families.size() + 1 : chosen + 1));
+    });
 }
 
 void Window1::nameControls()

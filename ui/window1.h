@@ -42,9 +42,14 @@ public:
     // recall, the window opens at it without measuring a caption, and checks
     // it once it has painted; either way, what the fit finds is remembered.
     using TextSizeMemo = TextSizeFit::Memo;
+    // The password's face chosen for a given set of installed fonts (named
+    // by a key), kept from one start to the next in the same way: with one
+    // to recall, the window takes it and searches no face.
+    using PasswordFaceMemo = TextSizeFit::Memo;
 
     // `menuBar` becomes the window's menu bar; it may be null.
-    explicit Window1(QMenuBar *menuBar = nullptr, QWidget *parent = nullptr, TextSizeMemo memo = {});
+    explicit Window1(QMenuBar *menuBar = nullptr, QWidget *parent = nullptr, TextSizeMemo memo = {},
+                     PasswordFaceMemo faceMemo = {});
     ~Window1() override;
 
     // Where the message of an error that escaped a handler goes. By default
@@ -87,6 +92,7 @@ private:
     void Layout(QMenuBar *menuBar);
     void fitToScreen();
     void CreateControls();
+    void choosePasswordFace();
     // Accessible names for the controls, from their labels where they have one.
     void nameControls();
 
@@ -114,6 +120,7 @@ private:
     bool m_watchingScreen = false;
     QMargins m_fittedFrame; // the frame the last fit made room for
     TextSizeMemo m_textSizeMemo; // until the controls exist to be fitted
+    PasswordFaceMemo m_passwordFaceMemo;
     std::optional<TextSizeFit> m_textSize;
 
     // The controls, in the order they are made, each with its page and role.

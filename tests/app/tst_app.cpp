@@ -417,22 +417,26 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 2);
     }
 
-    // The real program with such things at its cache place opens its window
-    // as it always does, and leaves a link's target alone.
+    // The real program with such things at either of its cache places (the
+    // text size, the password's face) opens its window as it always does,
+    // and leaves a link's target alone.
     void programOpensWithOddCacheFiles_data()
     {
+        QTest::addColumn<QString>("cache");
         QTest::addColumn<QString>("what");
-        for (const char *what : {"pipe", "link to a device", "link to a file"})
-            QTest::newRow(what) << QString::fromLatin1(what);
+        for (const char *cache : {"text-size", "password-face"})
+            for (const char *what : {"pipe", "link to a device", "link to a file"})
+                QTest::addRow("%s: %s", cache, what) << QString::fromLatin1(cache) << QString::fromLatin1(what);
     }
     void programOpensWithOddCacheFiles()
     {
+        QFETCH(QString, cache);
         QFETCH(QString, what);
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("xdotool is not installed");
         QTemporaryDir home;
         QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("cache/benri"))));
-        const QString path = home.filePath(QStringLiteral("cache/benri/text-size"));
+        const QString path = home.filePath(QStringLiteral("cache/benri/") + cache);
         const QString target = home.filePath(QStringLiteral("notes.txt"));
         const QByteArray kept(20000, 'n');
         QFile file(target);
@@ -450,6 +454,7 @@ private slots:
         benri.start(QStringLiteral(BENRI_EXECUTABLE), {});
         QVERIFY(benri.waitForStarted());
         QVERIFY2(!windowOf(benri).isEmpty(), "the window did not appear");
+        QTest::qWait(500); // the password's face is searched, and kept, once the window is up
         benri.kill();
         benri.waitForFinished();
         QFile after(target);

@@ -3,10 +3,12 @@
 // Wayland compositor's output), and desktop fonts from 8 to 16 points. Every caption fits its control, every
 // frame line is drawn, and every control can be reached and pressed.
 #include "captionfit.h"
+#include "readablefont.h"
 #include "tabpanel.h"
 #include "window1.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
@@ -201,6 +203,70 @@ private slots:
         Window1 larger(new QMenuBar, nullptr, Memo{{}, [&](const QString &k, int) { other = k; }});
         QVERIFY(!other.isEmpty());
         QVERIFY(other != key);
+    }
+
+    // The password's face the search finds is remembered by the installed
+    // fonts. A start that recalls a face takes it as it is and searches no
+    // more; a recalled answer that fits no installed family is no answer:
+    // the search runs and is remembered.
+    void rememberedPasswordFace_data()
+    {
+        QTest::addColumn<QString>("recalled");
+        QTest::addColumn<bool>("searches");
+        QTest::addRow("the face found") << QStringLiteral("found") << false;
+        QTest::addRow("another installed face") << QStringLiteral("another") << false;
+        QTest::addRow("no face qualified") << QStringLiteral("none") << false;
+        QTest::addRow("zero") << QStringLiteral("zero") << true;
+        QTest::addRow("past the installed faces") << QStringLiteral("past") << true;
+    }
+    void rememberedPasswordFace()
+    {
+        QFETCH(QString, recalled);
+        QFETCH(bool, searches);
+        using Memo = Window1::PasswordFaceMemo;
+        auto area = [](Window1 &w) { return w.findChild<QWidget *>(QStringLiteral("TextArea4")); };
+        const QStringList families = QFontDatabase::families();
+        QString key;
+        int found = 0;
+        QFont base;
+        {
+            Window1 fresh(new QMenuBar, nullptr, {}, Memo{{}, [&](const QString &k, int n) { key = k, found = n; }});
+            base = area(fresh)->font();
+            QTRY_VERIFY(found != 0);
+            QVERIFY(!key.isEmpty());
+            QCOMPARE(area(fresh)->font(), ReadablePasswordFont(base));
+        }
+        QVERIFY2(found >= 1 && found <= families.size(), "a face qualifies with the fonts the install script brings");
+        const int other = found == 1 ? 2 : 1;
+        const int given = recalled == u"found" ? found
+            : recalled == u"another"           ? other
+            : recalled == u"none"              ? int(families.size()) + 1
+            : recalled == u"zero"              ? 0
+                                               : int(families.size()) + 2;
+        QStringList asked;
+        QList<std::pair<QString, int>> remembered;
+        window = std::make_unique<Window1>(new QMenuBar, nullptr, Window1::TextSizeMemo{},
+                                           Memo{[&](const QString &k) {
+                                                    asked << k;
+                                                    return std::optional<int>(given);
+                                                },
+                                                [&](const QString &k, int n) { remembered.append({k, n}); }});
+        QCOMPARE(asked, QStringList{key}); // the same fonts: the same key
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        if (searches) {
+            QTRY_COMPARE(remembered, (QList<std::pair<QString, int>>{{key, found}}));
+            QCOMPARE(area(*window)->font(), ReadablePasswordFont(base));
+        } else {
+            QFont expected = base;
+            expected.setFamilies(recalled == u"none" ? base.families() : QStringList{families[given - 1]});
+            if (recalled != u"none")
+                expected.setStyleHint(QFont::Monospace);
+            expected.setStyleStrategy(QFont::StyleStrategy(base.styleStrategy() | QFont::PreferNoShaping));
+            QTRY_COMPARE(area(*window)->font(), expected);
+            QTest::qWait(50);
+            QVERIFY(remembered.isEmpty());
+        }
     }
 };
 
