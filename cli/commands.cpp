@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
+#include <cstdio>
 #include <limits>
 #include <unistd.h>
 
@@ -243,6 +244,21 @@ struct Runner
     }
 };
 
+QtMessageHandler g_toolkitMessages = nullptr;
+
+// The toolkit notes on standard error that it reads a locale that is not
+// UTF-8 (the C locale) as UTF-8. benri-cli reads and writes its bytes
+// itself, so that note is not for its user; every other message goes on.
+void withoutLocaleNote(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Detected locale \"")))
+        return;
+    if (g_toolkitMessages)
+        g_toolkitMessages(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int benri_cli_run(const Command *command)
@@ -252,7 +268,9 @@ extern "C" __attribute__((visibility("default"))) int benri_cli_run(const Comman
     int argc = 1;
     char name[] = "benri-cli";
     char *argv[] = {name, nullptr};
+    g_toolkitMessages = qInstallMessageHandler(withoutLocaleNote);
     QCoreApplication app(argc, argv);
+    qInstallMessageHandler(g_toolkitMessages);
     return RunReported([command] {
         try {
             return std::visit(Runner{}, *command);

@@ -1056,19 +1056,24 @@ private slots:
     {
         QTest::addColumn<QStringList>("environment");
         QTest::addColumn<bool>("japanese");
-        QTest::newRow("C.UTF-8") << QStringList{"LANG=C.UTF-8"} << false;
-        QTest::newRow("ja_JP.UTF-8") << QStringList{"LANG=ja_JP.UTF-8"} << true;
-        QTest::newRow("no locale") << QStringList{} << false;
-        QTest::newRow("LANGUAGE=ja over C.UTF-8") << QStringList{"LANG=C.UTF-8", "LANGUAGE=ja"} << true;
-        QTest::newRow("LANGUAGE=en over ja_JP.UTF-8") << QStringList{"LANG=ja_JP.UTF-8", "LANGUAGE=en"} << false;
-        QTest::newRow("LANGUAGE=ja in the C locale") << QStringList{"LANG=C", "LANGUAGE=ja"} << false;
-        QTest::newRow("LC_MESSAGES=ja_JP.UTF-8") << QStringList{"LANG=C.UTF-8", "LC_MESSAGES=ja_JP.UTF-8"} << true;
-        QTest::newRow("LC_ALL over LC_MESSAGES") << QStringList{"LC_ALL=C.UTF-8", "LC_MESSAGES=ja_JP.UTF-8"} << false;
+        // Where the C library's releases differ (glibc 2.41 takes C.UTF-8 as
+        // the C locale and ignores LANGUAGE there; 2.36 does not), what the
+        // coreutils say is what is expected.
+        QTest::addColumn<bool>("asTheCLibrary");
+        QTest::newRow("C.UTF-8") << QStringList{"LANG=C.UTF-8"} << false << false;
+        QTest::newRow("ja_JP.UTF-8") << QStringList{"LANG=ja_JP.UTF-8"} << true << false;
+        QTest::newRow("no locale") << QStringList{} << false << false;
+        QTest::newRow("LANGUAGE=ja over C.UTF-8") << QStringList{"LANG=C.UTF-8", "LANGUAGE=ja"} << true << true;
+        QTest::newRow("LANGUAGE=en over ja_JP.UTF-8") << QStringList{"LANG=ja_JP.UTF-8", "LANGUAGE=en"} << false << false;
+        QTest::newRow("LANGUAGE=ja in the C locale") << QStringList{"LANG=C", "LANGUAGE=ja"} << false << false;
+        QTest::newRow("LC_MESSAGES=ja_JP.UTF-8") << QStringList{"LANG=C.UTF-8", "LC_MESSAGES=ja_JP.UTF-8"} << true << false;
+        QTest::newRow("LC_ALL over LC_MESSAGES") << QStringList{"LC_ALL=C.UTF-8", "LC_MESSAGES=ja_JP.UTF-8"} << false << false;
     }
     void speaksTheLanguageOfItsLocale()
     {
         QFETCH(QStringList, environment);
         QFETCH(bool, japanese);
+        QFETCH(bool, asTheCLibrary);
         QProcessEnvironment settings = QProcessEnvironment::systemEnvironment();
         for (const QString &name : settings.keys())
             if (name.startsWith(QLatin1String("LC_")) || name == QLatin1String("LANGUAGE") || name == QLatin1String("LANG"))
@@ -1081,6 +1086,8 @@ private slots:
         auto ascii = [](const QByteArray &text) { return std::all_of(text.begin(), text.end(), [](char c) { return c > 0; }); };
 
         const Result coreutils = run(QStringLiteral("base64"), {QStringLiteral("a"), QStringLiteral("b")});
+        if (asTheCLibrary)
+            japanese = !coreutils.err.contains("extra operand");
         QVERIFY2(coreutils.err.contains("extra operand") != japanese,
                  "base64 of the coreutils disagrees; is the ja_JP.UTF-8 locale made (scripts/install-deps.sh)? "
                      + coreutils.err);
