@@ -1,27 +1,57 @@
 #include "fontwarmup.h"
 
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
 #include <fontconfig/fontconfig.h>
+#include <memory>
 #include <system_error>
 
 namespace {
 
-void warmUp()
+struct PatternDeleter
+{
+    void operator()(FcPattern *pattern) const { FcPatternDestroy(pattern); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+
+// The family of the face fontconfig matches to `family`, as the toolkit asks
+// (configuration and default substitutions made); with `language`, only a
+// face that covers that language counts. Empty where there is none.
+std::string matchedFamily(const char *family, const char *language = nullptr)
+{
+    Pattern pattern(FcPatternCreate());
+    if (!pattern)
+        return {};
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
+    if (language) {
+        FcLangSet *languages = FcLangSetCreate();
+        FcLangSetAdd(languages, reinterpret_cast<const FcChar8 *>(language));
+        FcPatternAddLangSet(pattern.get(), FC_LANG, languages);
+        FcLangSetDestroy(languages);
+    }
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    FcResult result;
+    const Pattern match(FcFontMatch(nullptr, pattern.get(), &result));
+    if (!match)
+        return {};
+    FcLangSet *covered = nullptr;
+    if (language
+        && (FcPatternGetLangSet(match.get(), FC_LANG, 0, &covered) != FcResultMatch
+            || FcLangSetHasLang(covered, reinterpret_cast<const FcChar8 *>(language)) != FcLangEqual))
+        return {};
+    FcChar8 *name = nullptr;
+    if (FcPatternGetString(match.get(), FC_FAMILY, 0, &name) != FcResultMatch)
+        return {};
+    return reinterpret_cast<const char *>(name);
+}
+
+std::string japaneseSansFamily()
 {
     if (!FcInit())
-        return;
-    // The fonts a sans-serif Japanese text falls back to, as the toolkit
-    // asks for them: this touches the parts of the font cache it reads.
-    FcPattern *pattern = FcPatternCreate();
-    if (!pattern)
-        return;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>("sans-serif"));
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8 *>("ja"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    if (FcFontSet *sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result))
-        FcFontSetDestroy(sorted);
-    FcPatternDestroy(pattern);
+        return {};
+    return matchedFamily("sans-serif", "ja");
 }
 
 } // namespace
@@ -29,9 +59,10 @@ void warmUp()
 FontConfigWarmUp::FontConfigWarmUp()
 {
     try {
-        m_thread = std::thread(warmUp);
+        m_thread = std::thread([this] { m_japaneseFamily = japaneseSansFamily(); });
     } catch (const std::system_error &) {
-        // No thread to be had: the toolkit reads the configuration itself.
+        // No thread to be had: read here, as the toolkit would.
+        m_japaneseFamily = japaneseSansFamily();
     }
 }
 
@@ -39,4 +70,34 @@ FontConfigWarmUp::~FontConfigWarmUp()
 {
     if (m_thread.joinable())
         m_thread.join();
+}
+
+QString FontConfigWarmUp::japaneseFamily()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    return QString::fromStdString(m_japaneseFamily);
+}
+
+void PreferJapaneseFace(const QString &japaneseFamily)
+{
+    if (japaneseFamily.isEmpty())
+        return;
+    QFont font = QApplication::font();
+    QString family = font.family();
+    // A generic name (the toolkit's own default is "Sans Serif") is no
+    // installed family: the toolkit would look for a face through every
+    // installed font, once for each script it meets, and the substitute
+    // below would stand in for the Latin face too. Named here as fontconfig
+    // resolves it, which is the face the toolkit would find.
+    if (!QFontDatabase::hasFamily(family)) {
+        const QString resolved = QString::fromStdString(matchedFamily(family.toUtf8().constData()));
+        if (!resolved.isEmpty() && QFontDatabase::hasFamily(resolved)) {
+            family = resolved;
+            font.setFamilies({family});
+            QApplication::setFont(font);
+        }
+    }
+    if (family.compare(japaneseFamily, Qt::CaseInsensitive) != 0)
+        QFont::insertSubstitution(family, japaneseFamily);
 }

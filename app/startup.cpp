@@ -90,7 +90,10 @@ int RunBenri(int argc, char **argv)
     // The password's face chosen at the last start on the same fonts, so
     // that the window need not load and draw every monospace face.
     TextSizeCache passwordFaces(TextSizeCache::DefaultPath(QStringLiteral("password-face")));
-    fontConfig.reset(); // before the window measures its first text
+    // Before the window measures its first text: kanji in the Japanese
+    // face the desktop gives kana.
+    PreferJapaneseFace(fontConfig->japaneseFamily());
+    fontConfig.reset();
     Window1 window(menuBar, nullptr, textSizes.memo(), passwordFaces.memo());
     MemoryKeeper memory;
     QObject::connect(&window, &Window1::workDone, &memory, &MemoryKeeper::workDone);

@@ -60,7 +60,8 @@ void TextSizeFit::Check()
         m_memo.remember(m_key, pixels);
 }
 
-// Each control's caption, room and font, the style, the screen's resolution
+// Each control's caption, room and font (with the faces standing in for
+// its family), the style, the screen's resolution
 // and scale, and the fonts installed.
 QString TextSizeFit::key() const
 {
@@ -80,7 +81,8 @@ QString TextSizeFit::key() const
         add(control->objectName());
         add(caption);
         add(QString::number(CaptionRect(control).width()) + QLatin1Char('x') + QString::number(control->height()));
-        add(control->font().toString() + QLatin1Char(';') + control->font().families().join(QLatin1Char(',')));
+        add(control->font().toString() + QLatin1Char(';') + control->font().families().join(QLatin1Char(',')) + QLatin1Char(';')
+            + QFont::substitutes(control->font().family()).join(QLatin1Char(',')));
     }
     const QStyle *drawn = m_panel->style(); // a proxy's name is its base style's
     while (auto *proxy = qobject_cast<const QProxyStyle *>(drawn))
