@@ -124,11 +124,9 @@ QByteArray DecodeURLComponent(const QString &data)
     const qsizetype n = data.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
-        if (c == u'%' && i + 2 < n) {
-            const int hi = HexValue(p[i + 1]);
-            const int lo = HexValue(p[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                *o++ = static_cast<unsigned char>(hi << 4 | lo);
+        if (c == u'%') {
+            if (const int escaped = EscapedByte(p, std::size_t(i), std::size_t(n)); escaped >= 0) {
+                *o++ = static_cast<unsigned char>(escaped);
                 i += 2;
                 continue;
             }
@@ -323,11 +321,9 @@ QByteArray UriDecodeBytes(QStringView text, CharsetChoice choice)
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = p[i];
-        if (c == u'%' && i + 2 < n) {
-            const int hi = HexValue(p[i + 1]);
-            const int lo = HexValue(p[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                *o++ = char(hi << 4 | lo);
+        if (c == u'%') {
+            if (const int escaped = EscapedByte(p, std::size_t(i), std::size_t(n)); escaped >= 0) {
+                *o++ = char(escaped);
                 i += 2;
                 continue;
             }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <type_traits>
 
 namespace benri {
 
@@ -39,6 +40,20 @@ constexpr int HexValue(char16_t c)
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
+}
+
+// The byte an escape of two hexadecimal digits stands for ("%41" in a URI,
+// "=41" in a quoted word), where p[i] opens one of the n units; -1 where the
+// text ends before the two digits or they are not both hexadecimal.
+template <typename Unit>
+constexpr int EscapedByte(const Unit *p, std::size_t i, std::size_t n)
+{
+    if (i + 2 >= n)
+        return -1;
+    auto unit = [](Unit u) { return static_cast<char16_t>(static_cast<std::make_unsigned_t<Unit>>(u)); };
+    const int hi = HexValue(unit(p[i + 1]));
+    const int lo = HexValue(unit(p[i + 2]));
+    return hi < 0 || lo < 0 ? -1 : hi << 4 | lo;
 }
 
 // The RFC 3986 unreserved characters, which percent-encoding leaves alone.

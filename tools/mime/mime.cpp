@@ -212,13 +212,10 @@ bool decodeQ(std::string_view text, std::string &bytes)
         if (c == '_') {
             bytes += ' ';
         } else if (c == '=') {
-            if (i + 2 >= text.size())
+            const int escaped = EscapedByte(text.data(), i, text.size());
+            if (escaped < 0)
                 return false;
-            const int hi = HexValue(static_cast<unsigned char>(text[i + 1]));
-            const int lo = HexValue(static_cast<unsigned char>(text[i + 2]));
-            if (hi < 0 || lo < 0)
-                return false;
-            bytes += char(hi << 4 | lo);
+            bytes += char(escaped);
             i += 2;
         } else {
             bytes += c;

@@ -356,13 +356,11 @@ private:
         const std::size_t n = in.size();
         for (std::size_t i = 0; i < n;) {
             const char c = in[i];
-            if (c == '%' && i + 2 < n) {
-                const int hi = HexValue(static_cast<unsigned char>(in[i + 1]));
-                const int lo = HexValue(static_cast<unsigned char>(in[i + 2]));
-                if (hi >= 0 && lo >= 0) {
+            if (c == '%') {
+                if (const int escaped = EscapedByte(in.data(), i, n); escaped >= 0) {
                     if (m_text == TextCharset::Iso2022Jp)
                         m_jis.Finish(o); // the run of text before it ends in ASCII
-                    *o++ = char(hi << 4 | lo);
+                    *o++ = char(escaped);
                     i += 3;
                     continue;
                 }
