@@ -88,7 +88,9 @@ bool mayHoldEncodedWord(const TextPieces &text)
     for (const QStringView piece : text) {
         if (piece.isEmpty())
             continue;
-        if ((last == u'=' && piece.front() == u'?') || piece.contains(u"=?"))
+        // "?" alone first: Base64 never holds it, and a search for one
+        // character is the quickest there is.
+        if ((last == u'=' && piece.front() == u'?') || (piece.contains(u'?') && piece.contains(u"=?")))
             return true;
         last = piece.back();
     }
