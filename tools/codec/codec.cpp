@@ -285,12 +285,17 @@ QString Base64EncodeText(const QString &text, CharsetChoice choice)
     return out;
 }
 
+bool MayHoldEncodedWord(QStringView text)
+{
+    // Base64 itself never holds "?": the search for that one character (the
+    // quickest search there is, five times a search for "=?") comes first.
+    return text.contains(u'?') && text.contains(u"=?");
+}
+
 QString Base64DecodeText(const QString &text, CharsetChoice choice)
 {
     // A mail header value: its encoded-words name their own character sets.
-    // Base64 itself never holds "?": the search for that one character (the
-    // quickest search there is, five times a search for "=?") comes first.
-    if (text.contains(u'?') && text.contains(QLatin1String("=?"))) {
+    if (MayHoldEncodedWord(text)) {
         const QByteArray utf8 = text.toUtf8();
         const std::string_view value(utf8.constData(), std::size_t(utf8.size()));
         if (mime::HasEncodedWord(value)) {

@@ -34,6 +34,9 @@ QString Base64EncodeText(const QString &text, CharsetChoice choice);
 // encoded-word is a mail header value, decoded as mime::DecodeHeader
 // decodes it whatever the choice (its errors raise ToolError).
 QString Base64DecodeText(const QString &text, CharsetChoice choice);
+// Whether "=?", which opens every encoded-word, stands in the text, so that
+// it may be a mail header value rather than Base64.
+bool MayHoldEncodedWord(QStringView text);
 QString UriEncodeText(const QString &text, CharsetChoice choice);
 // Percent-decoding of a text whose bytes are in `choice`: escapes give
 // their bytes, every other character its bytes in the chosen set, and the

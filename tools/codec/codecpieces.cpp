@@ -88,9 +88,7 @@ bool mayHoldEncodedWord(const TextPieces &text)
     for (const QStringView piece : text) {
         if (piece.isEmpty())
             continue;
-        // "?" alone first: Base64 never holds it, and a search for one
-        // character is the quickest there is.
-        if ((last == u'=' && piece.front() == u'?') || (piece.contains(u'?') && piece.contains(u"=?")))
+        if ((last == u'=' && piece.front() == u'?') || MayHoldEncodedWord(piece))
             return true;
         last = piece.back();
     }
