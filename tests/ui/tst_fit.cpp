@@ -258,12 +258,7 @@ private slots:
             QTRY_COMPARE(remembered, (QList<std::pair<QString, int>>{{key, found}}));
             QCOMPARE(area(*window)->font(), ReadablePasswordFont(base));
         } else {
-            QFont expected = base;
-            expected.setFamilies(recalled == u"none" ? base.families() : QStringList{families[given - 1]});
-            if (recalled != u"none")
-                expected.setStyleHint(QFont::Monospace);
-            expected.setStyleStrategy(QFont::StyleStrategy(base.styleStrategy() | QFont::PreferNoShaping));
-            QTRY_COMPARE(area(*window)->font(), expected);
+            QTRY_COMPARE(area(*window)->font(), PasswordFont(base, recalled == u"none" ? QString() : families[given - 1]));
             QTest::qWait(50);
             QVERIFY(remembered.isEmpty());
         }
