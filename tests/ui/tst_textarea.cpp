@@ -2,6 +2,7 @@
 // on ordinary text the keys do what they do in the toolkit's plain text edit.
 #include "accessibility.h"
 #include "textarea.h"
+#include "plaintextpoint.h"
 #include "typing.h"
 
 #include <QAccessible>
@@ -14,7 +15,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTest>
-#include <algorithm>
 
 namespace {
 
@@ -384,21 +384,7 @@ class TestTextAreaHabits : public QObject
         QApplication::sendEvent(w, &event);
     }
     // Where the plain text edit's character `position` is, in its viewport.
-    QPoint theirs(int position) const
-    {
-        // A quarter into the character, as ours(): a fixed offset from the
-        // caret lands past the middle of a narrow glyph in some faces.
-        QTextCursor cursor(reference->document());
-        cursor.setPosition(position);
-        const QRect caret = reference->cursorRect(cursor);
-        if (position >= reference->document()->characterCount() - 1)
-            return caret.center() + QPoint(2, 0);
-        cursor.setPosition(position + 1);
-        const int next = reference->cursorRect(cursor).left();
-        if (next <= caret.left())
-            return caret.center() + QPoint(2, 0);
-        return QPoint(caret.left() + std::max(1, (next - caret.left()) / 4), caret.center().y());
-    }
+    QPoint theirs(int position) const { return QuarterIntoCharacter(*reference, position); }
     QPoint ours(qsizetype position) const
     {
         const QRect r = area->characterRect(position);

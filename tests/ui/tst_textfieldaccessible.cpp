@@ -13,6 +13,7 @@
 #include "accessibility.h"
 #include "textarea.h"
 #include "textfield.h"
+#include "plaintextpoint.h"
 #include "typing.h"
 
 #include <QAccessible>
@@ -22,7 +23,6 @@
 #include <QTest>
 #include <QTextBoundaryFinder>
 #include <QMouseEvent>
-#include <algorithm>
 #include <functional>
 
 namespace {
@@ -427,16 +427,7 @@ private slots:
                         act(area, area->characterRect(at).center() - QPoint(area->characterRect(at).width() / 4, 0));
                     } else {
                         auto *plain = static_cast<QPlainTextEdit *>(w);
-                        // A quarter into the character, as on ours: a fixed
-                        // offset from the caret lands past the middle of a
-                        // narrow glyph in some faces.
-                        QTextCursor cursor(plain->document());
-                        cursor.setPosition(at);
-                        const QRect caret = plain->cursorRect(cursor);
-                        cursor.setPosition(at + 1);
-                        const int next = plain->cursorRect(cursor).left();
-                        const int x = next > caret.left() ? caret.left() + std::max(1, (next - caret.left()) / 4) : caret.left() + 2;
-                        act(plain->viewport(), QPoint(x, caret.center().y()));
+                        act(plain->viewport(), QuarterIntoCharacter(*plain, at));
                     }
                 }
             });
