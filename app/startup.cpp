@@ -9,8 +9,8 @@
 #include "textsizecache.h"
 #include "menubar1.h"
 #include "window1.h"
+#include "windowicon.h"
 
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -103,12 +103,6 @@ int RunBenri(int argc, char **argv)
     memory.workDone();
     // Reading the pictures loads every image format plug-in: done once the
     // window is up, and the desktop takes the icon from then on.
-    QTimer::singleShot(0, &window, [] {
-        Q_INIT_RESOURCE(icons); // kept in this static library, so registered by hand
-        QIcon icon;
-        for (int size : {16, 32, 48, 64, 128, 256})
-            icon.addFile(QStringLiteral(":/icons/benri-%1.png").arg(size), QSize(size, size));
-        QGuiApplication::setWindowIcon(icon);
-    });
+    QTimer::singleShot(0, &window, [] { QGuiApplication::setWindowIcon(WindowIcon()); });
     return app.exec();
 }

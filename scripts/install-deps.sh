@@ -41,6 +41,7 @@ packages=(
   xauth
   xclip
   xdotool
+  x11-utils
   weston
   mutter
   kwin-wayland

@@ -5,6 +5,7 @@
 #include "startup.h"
 #include "textsizecache.h"
 #include "window1.h"
+#include "windowicon.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -613,6 +614,68 @@ private slots:
                 QCOMPARE(ours.devicePixelRatio(), theirs.devicePixelRatio());
             }
         QCOMPARE(later.pixmap(QSize(16, 16), QIcon::Disabled).toImage(), now.pixmap(QSize(16, 16), QIcon::Disabled).toImage());
+    }
+
+    // The desktop is given the program's icon at every size it is drawn
+    // at, pixel for pixel, read back from the X server as a taskbar reads
+    // it; a size in between is scaled from them.
+    void windowIconReachesTheDesktop()
+    {
+        for (const QString &tool : {QStringLiteral("xdotool"), QStringLiteral("xprop")})
+            if (QStandardPaths::findExecutable(tool).isEmpty())
+                QSKIP(qPrintable(tool + QStringLiteral(" is not installed")));
+        QProcess benri;
+        benri.start(QStringLiteral(BENRI_EXECUTABLE), {});
+        QVERIFY(benri.waitForStarted());
+        const QString id = windowOf(benri);
+        QVERIFY2(!id.isEmpty(), "the window did not appear");
+        // Set once the window is up: 32-bit cardinals, each picture its
+        // width, its height, then its pixels as ARGB.
+        QList<quint32> values;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QProcess xprop;
+                xprop.start(QStringLiteral("xprop"), {QStringLiteral("-len"), QStringLiteral("4000000"),
+                                                      QStringLiteral("-notype"), QStringLiteral("-id"), id,
+                                                      QStringLiteral("-f"), QStringLiteral("_NET_WM_ICON"),
+                                                      QStringLiteral("32c"), QStringLiteral("_NET_WM_ICON")});
+                xprop.waitForFinished();
+                const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+                const qsizetype equals = out.indexOf(u'=');
+                values.clear();
+                if (equals < 0)
+                    return false;
+                for (const QString &value : out.mid(equals + 1).split(u','))
+                    values.append(value.trimmed().toUInt());
+                return values.size() > 2;
+            }(),
+            10000);
+        benri.kill();
+        benri.waitForFinished();
+        QList<int> sides;
+        for (qsizetype at = 0; at + 2 <= values.size();) {
+            const int width = int(values[at]);
+            const int height = int(values[at + 1]);
+            QCOMPARE(width, height);
+            QVERIFY(at + 2 + qsizetype(width) * height <= values.size());
+            QImage picture(QStringLiteral(BENRI_ICONS) + QStringLiteral("/benri-%1.png").arg(width));
+            QVERIFY2(!picture.isNull(), qPrintable(QStringLiteral("no picture drawn at %1").arg(width)));
+            // As a pixmap holds it, with its alpha premultiplied, which the
+            // faintest pixels do not survive exactly.
+            picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied).convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(picture.size(), QSize(width, height));
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    QCOMPARE(values[at + 2 + qsizetype(y) * width + x], quint32(picture.pixel(x, y)));
+            sides.append(width);
+            at += 2 + qsizetype(width) * height;
+        }
+        std::sort(sides.begin(), sides.end());
+        QCOMPARE(sides, (QList<int>{16, 32, 48, 64, 128, 256}));
+
+        const QIcon icon = WindowIcon();
+        for (const int side : {24, 100})
+            QCOMPARE(icon.pixmap(QSize(side, side), 1.0).size(), QSize(side, side));
     }
 
     void withoutADisplayItSaysHowToRun()
