@@ -51,10 +51,10 @@ constexpr int kFaceKeyPixels = 48;
 // Drawn without hinting. The rounded faces carry no hints of their own, so
 // FreeType would hint them with its auto-hinter, which measures a face's
 // kanji strokes on some thirty sample kanji before it draws the first one:
-// that reads 64 KiB pieces from all over the font file (1.5 MiB of
-// MotoyaLMaru's 2.8 MB stay mapped for the life of the program, and a cold
-// start waits for each read), to move horizontal strokes by less than a
-// pixel. Widths do not change, since text is laid out at the face's own
+// that reads 64 KiB pieces from all over the font file (another 1 MiB of
+// MotoyaLMaru's 2.8 MB stays mapped for the life of the program, and a
+// cold start waits for each read), to move horizontal strokes by less than
+// a pixel. Widths do not change, since text is laid out at the face's own
 // advances either way; high-resolution screens draw every face so already.
 QFont roundedFont()
 {
