@@ -1,7 +1,10 @@
 #include "common.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 
 QString pastedJson(qsizetype bytes)
 {
@@ -62,6 +65,30 @@ qint64 statusKiB(const char *key, qint64 pid)
 qint64 residentKiB(qint64 pid)
 {
     return statusKiB("VmRSS", pid);
+}
+
+void waitIdle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+}
+
+QList<QByteArray> runChild(benchmark::State &state, const QString &option, int timeoutMs, char separator,
+                           const char *failure)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {option});
+    if (!child.waitForFinished(timeoutMs) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        child.kill();
+        child.waitForFinished();
+        state.SkipWithError(failure);
+        return {};
+    }
+    return child.readAllStandardOutput().trimmed().split(separator);
 }
 
 benchmark::internal::Benchmark *add(const QString &name, std::function<void(benchmark::State &)> body)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -22,6 +24,14 @@ void runPeer(benchmark::State &state, const QStringList &command, const QString 
 // "VmRSS" for what is resident now, "VmHWM" for the peak.
 qint64 statusKiB(const char *key, qint64 pid = 0);
 qint64 residentKiB(qint64 pid = 0);
+// Lets the event loop run for `ms` milliseconds, as a window left alone does.
+void waitIdle(int ms);
+// Runs this program again with `option`, so that the run is measured in a
+// process of its own, and splits what it printed at `separator`. Empty,
+// with the benchmark skipped and `failure` given as the reason, where the
+// child did not end within `timeoutMs` or ended with a failure.
+QList<QByteArray> runChild(benchmark::State &state, const QString &option, int timeoutMs, char separator,
+                           const char *failure);
 
 benchmark::internal::Benchmark *add(const QString &name, std::function<void(benchmark::State &)> body);
 

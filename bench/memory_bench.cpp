@@ -29,16 +29,6 @@ namespace {
 
 constexpr qsizetype kText = 64 * MiB;
 
-void waitIdle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-}
-
 // The peak resident memory starts over from what is resident now.
 void resetPeak()
 {
@@ -145,13 +135,9 @@ void registerTextMemory()
     add(QStringLiteral("Memory/Text/64MiB"), [](benchmark::State &state) {
         QList<QByteArray> lines;
         for (auto _ : state) {
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-text")});
-            if (!child.waitForFinished(600000) || child.exitCode() != 0) {
-                state.SkipWithError("the run did not finish");
+            lines = runChild(state, QStringLiteral("--memory-text"), 600000, '\n', "the run did not finish");
+            if (lines.isEmpty())
                 return;
-            }
-            lines = child.readAllStandardOutput().trimmed().split('\n');
         }
         if (lines.size() != qsizetype(std::size(kSteps))) {
             state.SkipWithError("the run printed no figures");

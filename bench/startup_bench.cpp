@@ -148,16 +148,6 @@ void startup(benchmark::State &state)
     state.counters["minimal_idle_RSS_MiB"] = double(rss[1]) / 1024.0;
 }
 
-void waitIdle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(10);
-    }
-}
-
 } // namespace
 
 void registerStartup()
@@ -255,13 +245,9 @@ void registerMemory()
     add(QStringLiteral("Memory/RoundTrip/16MiB"), [](benchmark::State &state) {
         QList<QByteArray> figures;
         for (auto _ : state) {
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-round-trip")});
-            if (!child.waitForFinished(120000) || child.exitCode() != 0) {
-                state.SkipWithError("the round trip did not finish");
+            figures = runChild(state, QStringLiteral("--memory-round-trip"), 120000, ' ', "the round trip did not finish");
+            if (figures.isEmpty())
                 return;
-            }
-            figures = child.readAllStandardOutput().trimmed().split(' ');
         }
         if (figures.size() != 4) {
             state.SkipWithError("the round trip printed no figures");
@@ -281,13 +267,9 @@ void registerMemory()
     add(QStringLiteral("Memory/PasteCleared/16MiB"), [](benchmark::State &state) {
         QList<QByteArray> figures;
         for (auto _ : state) {
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-paste-cleared")});
-            if (!child.waitForFinished(120000) || child.exitCode() != 0) {
-                state.SkipWithError("the paste did not finish");
+            figures = runChild(state, QStringLiteral("--memory-paste-cleared"), 120000, ' ', "the paste did not finish");
+            if (figures.isEmpty())
                 return;
-            }
-            figures = child.readAllStandardOutput().trimmed().split(' ');
         }
         if (figures.size() != 4) {
             state.SkipWithError("the paste printed no figures");
