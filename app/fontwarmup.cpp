@@ -68,14 +68,18 @@ FontConfigWarmUp::FontConfigWarmUp()
 
 FontConfigWarmUp::~FontConfigWarmUp()
 {
+    wait();
+}
+
+void FontConfigWarmUp::wait()
+{
     if (m_thread.joinable())
         m_thread.join();
 }
 
 QString FontConfigWarmUp::japaneseFamily()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    wait();
     return QString::fromStdString(m_japaneseFamily);
 }
 

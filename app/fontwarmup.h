@@ -25,6 +25,8 @@ public:
     QString japaneseFamily();
 
 private:
+    void wait();
+
     std::string m_japaneseFamily; // written by the thread, read once it is joined
     std::thread m_thread;
 };
