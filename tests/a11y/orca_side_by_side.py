@@ -13,7 +13,7 @@ toolkit's control is the reference. Exits non-zero when they differ.
 import subprocess
 import sys
 
-from orcarun import OrcaRun
+from orcarun import OrcaRun, report
 
 FIELD_TEXT = "Tue Nov 14 22:13:20 UTC 2023"
 AREA_TEXT = "first line of the area\nsecond line\nthird line, the last"
@@ -69,10 +69,6 @@ try:
         if ours != theirs:
             failures.append(f"{kind}: spoke {ours}, where the toolkit's control has {theirs}")
 finally:
-    run.stop()
-    app.terminate()
-    app.wait(10)
+    run.end(app)
 
-for f in failures:
-    print("FAIL:", f)
-sys.exit(1 if failures else 0)
+sys.exit(report(failures))

@@ -11,7 +11,7 @@ import sys
 
 import gi
 
-from orcarun import OrcaRun
+from orcarun import OrcaRun, report
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
@@ -73,10 +73,6 @@ try:
     expect(step("Shift+Tab", "shift+Tab"), [combo_utf8], "back to the combo box")
     expect(step("Shift+Tab", "shift+Tab"), [f"文字列 {text}.", "YWJj."], "back to the area, its line")
 finally:
-    run.stop()
-    app.terminate()
-    app.wait(10)
+    run.end(app)
 
-for f in failures:
-    print("FAIL:", f)
-sys.exit(1 if failures else 0)
+sys.exit(report(failures))

@@ -82,6 +82,12 @@ class OrcaRun:
             time.sleep(0.05)
         print("[start]", self.settle(0))
 
+    def end(self, app):
+        """Stops Orca, then the program under test."""
+        self.stop()
+        app.terminate()
+        app.wait(10)
+
     def stop(self):
         if self.orca is None:
             return
@@ -91,3 +97,10 @@ class OrcaRun:
         except subprocess.TimeoutExpired:
             self.orca.kill()
             self.orca.wait(10)
+
+
+def report(failures):
+    """Prints each failure; the script's exit status."""
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
