@@ -48,14 +48,15 @@ constexpr int kFaceKeyPixels = 48;
 
 // Stands in for the rounded Japanese face where it is not installed.
 //
-// Drawn without hinting. The rounded faces carry no hints of their own, so
-// FreeType would hint them with its auto-hinter, which measures a face's
-// kanji strokes on some thirty sample kanji before it draws the first one:
-// that reads 64 KiB pieces from all over the font file (another 1 MiB of
-// MotoyaLMaru's 2.8 MB stays mapped for the life of the program, and a
-// cold start waits for each read), to move horizontal strokes by less than
-// a pixel. Widths do not change, since text is laid out at the face's own
-// advances either way; high-resolution screens draw every face so already.
+// Drawn without hinting. MotoyaLMaru, the rounded face a Linux desktop has,
+// carries no hints of its own, so FreeType would hint it with its
+// auto-hinter, which measures a face's kanji strokes on some thirty sample
+// kanji before it draws the first one: that reads 64 KiB pieces from all
+// over the font file (another 1 MiB of its 2.8 MB stays mapped for the life
+// of the program, and a cold start waits for each read), to move horizontal
+// strokes by less than a pixel. Widths do not change, since text is laid
+// out at the face's own advances either way; high-resolution screens draw
+// every face so already.
 QFont roundedFont()
 {
     QFont font = QApplication::font();
