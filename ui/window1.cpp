@@ -319,6 +319,12 @@ void Window1::CreateControls()
     // Read-only, but the caret moves and selects, so the password can be
     // copied by keyboard.
     TextArea4->setReadOnly(true);
+    // The password's face is chosen for how its characters read, and a
+    // monospace face brings hints of its own: hinted as the desktop hints
+    // text, unlike the rounded captions around it.
+    QFont passwordBase = TextArea4->font();
+    passwordBase.setHintingPreference(QFont::PreferDefaultHinting);
+    TextArea4->setFont(passwordBase);
     Label6 = place(makeLabel(QStringLiteral("エンコードしたい文字列")), "Label6", 3, 0, 40, 52, 241, 20);
     TextField3 = place(makeTextField(), "TextField3", 3, 1, 40, 84, 720, 22);
     TextField4 = place(makeTextField(), "TextField4", 3, 2, 40, 150, 720, 22);

@@ -235,6 +235,8 @@ private slots:
             QTRY_VERIFY(found != 0);
             QVERIFY(!key.isEmpty());
             QCOMPARE(area(fresh)->font(), ReadablePasswordFont(base));
+            // Hinted as the desktop hints text, though the captions beside it are not.
+            QCOMPARE(area(fresh)->font().hintingPreference(), QFont::PreferDefaultHinting);
         }
         QVERIFY2(found >= 1 && found <= families.size(), "a face qualifies with the fonts the install script brings");
         const int other = found == 1 ? 2 : 1;
