@@ -14,6 +14,18 @@ TabPanel::TabPanel(QWidget *parent)
         stack->installEventFilter(this);
 }
 
+void TabPanel::AddPages(const QStringList &captions)
+{
+    // The tab bar lays its tabs out again at every insertion, measuring each
+    // caption: with the pages added unnamed and named once all are in, the
+    // captions are measured once, when the bar is first laid out.
+    const int first = count();
+    for (qsizetype i = 0; i < captions.size(); ++i)
+        addTab(new QWidget, QString());
+    for (qsizetype i = 0; i < captions.size(); ++i)
+        setTabText(first + int(i), captions[i]);
+}
+
 void TabPanel::AddControl(QWidget *control, int page, const QRect &rect)
 {
     QWidget *pageWidget = widget(page);

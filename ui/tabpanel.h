@@ -13,6 +13,9 @@ class TabPanel : public QTabWidget
 public:
     explicit TabPanel(QWidget *parent = nullptr);
 
+    // Adds an empty page for each caption, in order.
+    void AddPages(const QStringList &captions);
+
     // Puts `control` on page `page` (0-based) at `rect`, given in the
     // coordinates of the panel's parent.
     void AddControl(QWidget *control, int page, const QRect &rect);

@@ -255,8 +255,8 @@ void Window1::CreateControls()
     TabPanel1 = new TabPanel(m_content);
     TabPanel1->setObjectName(QStringLiteral("TabPanel1"));
     TabPanel1->setGeometry(20, 14, 760, 566);
-    for (const char *caption : {"パスワード生成", "BASE64/URI", "BASE32", "正規表現", "時刻変換", "QRコード"})
-        TabPanel1->addTab(new QWidget, QString::fromUtf8(caption));
+    TabPanel1->AddPages({QStringLiteral("パスワード生成"), QStringLiteral("BASE64/URI"), QStringLiteral("BASE32"),
+                         QStringLiteral("正規表現"), QStringLiteral("時刻変換"), QStringLiteral("QRコード")});
 
     const QFont pageOneFont = roundedFont();
     // Focus places per page, applied once every control exists.
