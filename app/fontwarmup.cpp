@@ -47,22 +47,23 @@ std::string matchedFamily(const char *family, const char *language = nullptr)
     return reinterpret_cast<const char *>(name);
 }
 
-std::string japaneseSansFamily()
-{
-    if (!FcInit())
-        return {};
-    return matchedFamily("sans-serif", "ja");
-}
-
 } // namespace
 
 FontConfigWarmUp::FontConfigWarmUp()
 {
+    auto read = [this] {
+        if (!FcInit())
+            return;
+        m_japanese = matchedFamily("sans-serif", "ja");
+        // Each match weighs every installed face: made here, this one keeps
+        // off the path to the window's first text.
+        m_toolkitDefault = matchedFamily(kToolkitDefaultFamily);
+    };
     try {
-        m_thread = std::thread([this] { m_japaneseFamily = japaneseSansFamily(); });
+        m_thread = std::thread(read);
     } catch (const std::system_error &) {
         // No thread to be had: read here, as the toolkit would.
-        m_japaneseFamily = japaneseSansFamily();
+        read();
     }
 }
 
@@ -77,15 +78,15 @@ void FontConfigWarmUp::wait()
         m_thread.join();
 }
 
-QString FontConfigWarmUp::japaneseFamily()
+DesktopFaces FontConfigWarmUp::faces()
 {
     wait();
-    return QString::fromStdString(m_japaneseFamily);
+    return {QString::fromStdString(m_japanese), QString::fromStdString(m_toolkitDefault)};
 }
 
-void PreferJapaneseFace(const QString &japaneseFamily)
+void PreferJapaneseFace(const DesktopFaces &faces)
 {
-    if (japaneseFamily.isEmpty())
+    if (faces.japanese.isEmpty())
         return;
     QFont font = QApplication::font();
     QString family = font.family();
@@ -95,13 +96,15 @@ void PreferJapaneseFace(const QString &japaneseFamily)
     // below would stand in for the Latin face too. Named here as fontconfig
     // resolves it, which is the face the toolkit would find.
     if (!QFontDatabase::hasFamily(family)) {
-        const QString resolved = QString::fromStdString(matchedFamily(family.toUtf8().constData()));
+        const QString resolved = family == QLatin1String(kToolkitDefaultFamily) && !faces.toolkitDefault.isEmpty()
+                                     ? faces.toolkitDefault
+                                     : QString::fromStdString(matchedFamily(family.toUtf8().constData()));
         if (!resolved.isEmpty() && QFontDatabase::hasFamily(resolved)) {
             family = resolved;
             font.setFamilies({family});
             QApplication::setFont(font);
         }
     }
-    if (family.compare(japaneseFamily, Qt::CaseInsensitive) != 0)
-        QFont::insertSubstitution(family, japaneseFamily);
+    if (family.compare(faces.japanese, Qt::CaseInsensitive) != 0)
+        QFont::insertSubstitution(family, faces.japanese);
 }

@@ -92,7 +92,7 @@ int RunBenri(int argc, char **argv)
     TextSizeCache passwordFaces(TextSizeCache::DefaultPath(QStringLiteral("password-face")));
     // Before the window measures its first text: kanji in the Japanese
     // face the desktop gives kana.
-    PreferJapaneseFace(fontConfig->japaneseFamily());
+    PreferJapaneseFace(fontConfig->faces());
     fontConfig.reset();
     Window1 window(menuBar, nullptr, textSizes.memo(), passwordFaces.memo());
     MemoryKeeper memory;

@@ -55,12 +55,16 @@ private:
     }
 
 private slots:
-    void theDesktopsJapaneseFace()
+    void theDesktopsFaces()
     {
         FontConfigWarmUp warmUp;
-        const QString expected = fcMatch(QStringLiteral("sans-serif:lang=ja"));
-        QVERIFY(!expected.isEmpty());
-        QCOMPARE(warmUp.japaneseFamily(), expected);
+        const QString japanese = fcMatch(QStringLiteral("sans-serif:lang=ja"));
+        const QString toolkitDefault = fcMatch(QString::fromLatin1(kToolkitDefaultFamily));
+        QVERIFY(!japanese.isEmpty());
+        QVERIFY(!toolkitDefault.isEmpty());
+        const DesktopFaces faces = warmUp.faces();
+        QCOMPARE(faces.japanese, japanese);
+        QCOMPARE(faces.toolkitDefault, toolkitDefault);
     }
 
     // The toolkit's own default font names no installed family.
@@ -70,7 +74,7 @@ private slots:
         generic.setFamilies({QStringLiteral("Sans Serif")});
         QApplication::setFont(generic);
         const QString latin = fcMatch(QStringLiteral("Sans Serif"));
-        PreferJapaneseFace(FontConfigWarmUp().japaneseFamily());
+        PreferJapaneseFace(FontConfigWarmUp().faces());
         QCOMPARE(QApplication::font().family(), latin);
         checkFaces(fcMatch(QStringLiteral("sans-serif:lang=ja")), latin);
     }
@@ -83,7 +87,7 @@ private slots:
         QFont font = QApplication::font();
         font.setFamilies({named});
         QApplication::setFont(font);
-        PreferJapaneseFace(FontConfigWarmUp().japaneseFamily());
+        PreferJapaneseFace(FontConfigWarmUp().faces());
         QCOMPARE(QApplication::font().family(), named);
         checkFaces(fcMatch(QStringLiteral("sans-serif:lang=ja")), named);
     }
