@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryFile>
-#include <QThread>
 #include <cstdio>
 #include <malloc.h>
 
